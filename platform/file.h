@@ -49,10 +49,14 @@ class FileHandle {
 
 // The native (UTF-8, slash-separated) path a data path names. Components
 // that do not exist as written are matched case-insensitively against the
-// directory listing; "." and ".." are never matched that way. When nothing
-// matches, the converted path is returned unchanged.
+// directory listing; "." and ".." are never matched that way, and nothing
+// after a ".." that climbs above the starting directory is. From the first
+// component that matches nothing (a file about to be created), the rest is
+// kept as written.
 std::string ResolvePath(std::string_view ansiPath);
-// The full code page 932 path of a data path (current directory prepended).
+// The full code page 932 path of a data path: the current directory and the
+// path as ResolvePath finds it, with slashes as separators whatever the data
+// path used. It opens the same file through FileHandle::Open.
 std::string FullAnsiPath(std::string_view ansiPath);
 
 bool FileExists(std::string_view ansiPath);

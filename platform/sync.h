@@ -42,6 +42,7 @@ class Event {
   void Reset();
   // True when the event was signalled, false after the time-out.
   bool Wait(uint32_t timeoutMs = kInfinite);
+  // Looks without waiting; does not consume an auto-reset signal.
   bool IsSignalled();
 
  private:

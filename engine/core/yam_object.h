@@ -3,6 +3,14 @@
 // scheme answered by name. A class names itself with YAM_RUNTIME_CLASS; one
 // with two engine bases uses YAM_RUNTIME_CLASS2 so that DynamicCast returns
 // the correctly adjusted pointer for either base.
+//
+// Engine objects live on the global heap: new and delete of every class
+// derived from YAMObject go through yamHeapAllocate and yamHeapFree. A
+// failed allocation gives a null pointer and the object is not constructed.
+#include <cstddef>
+#include <new>
+
+#include "engine/core/heap.h"
 
 int yamCompareText(const char* a, const char* b);  // strings.cpp: null counts as empty
 
@@ -12,6 +20,15 @@ class YAMObject {
   YAMObject(const YAMObject&) = default;
   YAMObject& operator=(const YAMObject&) = default;
   virtual ~YAMObject() = default;
+
+  static void* operator new(std::size_t size) noexcept { return yamHeapAllocate(nullptr, size, 0); }
+  static void* operator new[](std::size_t size) noexcept {
+    return yamHeapAllocate(nullptr, size, 0);
+  }
+  static void* operator new(std::size_t, void* place) noexcept { return place; }
+  static void operator delete(void* data) noexcept { yamHeapFree(nullptr, data, 0); }
+  static void operator delete[](void* data) noexcept { yamHeapFree(nullptr, data, 0); }
+  static void operator delete(void*, void*) noexcept {}
 
   virtual const char* GetClassName() const { return "YAMObject"; }
   virtual int IsKindOf(const char* name) const { return yamCompareText(name, "YAMObject") == 0; }

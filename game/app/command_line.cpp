@@ -1,1 +1,109 @@
-// placeholder
+#include "game/app/command_line.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+const char* const kUsageText =
+    "usage: halvo [--data DIR] [--headless] [--fast] [--frames N] [--scene N]\n"
+    "             [--input FILE] [--screenshot FRAME:FILE.png]... [--windowed | --fullscreen]\n"
+    "\n"
+    "  --data DIR                 folder the game's data paths are relative to\n"
+    "                             (default: the program's folder)\n"
+    "  --headless                 run without a window\n"
+    "  --fast                     with --headless: one logical frame per loop pass,\n"
+    "                             no real-time pacing\n"
+    "  --frames N                 end the game after N logical frames\n"
+    "  --scene N                  start with scene N (0 to 9999) instead of the title\n"
+    "  --input FILE               replace the keyboard and joysticks by 8-byte input\n"
+    "                             records, one per logical frame\n"
+    "  --screenshot FRAME:FILE    write the picture drawn after logical frame FRAME\n"
+    "                             as PNG (repeatable)\n"
+    "  --windowed, --fullscreen   override the saved window mode for this run\n";
+
+namespace {
+
+template <typename T>
+bool ParseNumber(std::string_view text, T* value) {
+  if (text.empty()) return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
+                      std::string* error) {
+  RunOptions result;
+  bool windowModeSeen = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string_view* out) {
+      if (i + 1 >= argc) {
+        *error = std::string(arg) + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "--help" || arg == "-h") {
+      result.help = true;
+    } else if (arg == "--headless") {
+      result.headless = true;
+    } else if (arg == "--fast") {
+      result.fast = true;
+    } else if (arg == "--windowed" || arg == "--fullscreen") {
+      if (windowModeSeen) {
+        *error = "--windowed and --fullscreen exclude each other";
+        return false;
+      }
+      windowModeSeen = true;
+      result.windowMode =
+          arg == "--windowed" ? WindowModeOverride::kWindowed : WindowModeOverride::kFullScreen;
+    } else if (arg == "--data") {
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = "--data needs a folder";
+        return false;
+      }
+      result.dataDir = std::string(v);
+    } else if (arg == "--frames") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &result.frameLimit) || result.frameLimit < 0) {
+        *error = "--frames needs a whole number of 0 or more, not '" + std::string(v) + "'";
+        return false;
+      }
+    } else if (arg == "--scene") {
+      if (!value(&v)) return false;
+      if (!ParseNumber(v, &result.startScene) || result.startScene < 0 ||
+          result.startScene > 9999) {
+        *error = "--scene needs a scene number from 0 to 9999, not '" + std::string(v) + "'";
+        return false;
+      }
+    } else if (arg == "--input") {
+      if (!value(&v)) return false;
+      result.inputFile = std::string(v);
+    } else if (arg == "--screenshot") {
+      if (!value(&v)) return false;
+      const size_t colon = v.find(':');
+      ScreenshotRequest shot;
+      if (colon == std::string_view::npos || !ParseNumber(v.substr(0, colon), &shot.frame) ||
+          colon + 1 == v.size()) {
+        *error = "--screenshot needs FRAME:FILE.png, not '" + std::string(v) + "'";
+        return false;
+      }
+      shot.path = std::string(v.substr(colon + 1));
+      result.screenshots.push_back(shot);
+    } else {
+      *error = "unknown argument '" + std::string(arg) + "'";
+      return false;
+    }
+  }
+  if (result.fast && !result.headless) {
+    *error = "--fast needs --headless";
+    return false;
+  }
+  *options = std::move(result);
+  return true;
+}

@@ -1,1 +1,152 @@
-// placeholder
+#include "game/app/game_app.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "game/app/frame_pacing.h"
+#include "game/app/services.h"
+#include "platform/backend.h"
+#include "platform/png_writer.h"
+#include "platform/signals.h"
+#include "platform/window_system.h"
+
+namespace {
+constexpr uint32_t kFullScreenOptions = kGameWindowConfineMouse | kGameWindowFullScreen;
+constexpr uintptr_t kToggleFullScreenKey = 118;  // F7
+constexpr int kMessagesPerPass = 32;
+}  // namespace
+
+ENUV_GameApp::ENUV_GameApp() = default;
+
+ENUV_GameApp::~ENUV_GameApp() {
+  gServices = GameServices{};
+}
+
+int ENUV_GameApp::Initialize(platform::WindowHandle) {
+  // Processor detection is repeated here once the library life cycle
+  // exists.
+  frameBuffer_.Create(kGameWidth, kGameHeight);
+
+  sceneManager_.Reset();
+  sceneManager_.SetOwner(this);
+  sceneManager_.SetFrameBuffer(&frameBuffer_);
+  gServices.sceneManager = &sceneManager_;
+
+  // The image table ("Image\DefineImage.txt"), the sound table
+  // ("Sound\DefineSound.txt"), the sprite table ("Sprite\DefineSprite.txt")
+  // and the motion table ("Motion\DefineMotion.txt") are defined here, in
+  // this order; then the save data "DataE\SaveData.dat" is read and written
+  // back, the player status record is initialised, the joystick manager is
+  // opened (failure: "JoyStickManager failed on initialize", result -1), the
+  // key table is created and the user key file "DataE\UserKey.dat" applied.
+  if (run_.startScene >= 0) startSceneNumber_ = run_.startScene;
+  if (run_.windowMode == WindowModeOverride::kFullScreen) fullScreen_ = 1;
+  if (run_.windowMode == WindowModeOverride::kWindowed) fullScreen_ = 0;
+
+  return Create(0, 0) == 0 ? 0 : -1;
+}
+
+intptr_t ENUV_GameApp::OnWindowMessage(EWindow* window, uint32_t message, uintptr_t wParam,
+                                       intptr_t lParam) {
+  switch (message) {
+    case platform::msg::kCreate:
+      startEvent_.Set();
+      return 0;
+    case platform::msg::kPaint:
+      // The picture itself comes from the game thread. The main thread never
+      // waits for the lock here: the game thread may be holding it while it
+      // waits for the main thread to show a message box.
+      if (appLock_.TryEnter()) {
+        if (window) window->ValidatePaint();
+        appLock_.Leave();
+      }
+      return 0;
+    case platform::msg::kKeyDown:
+      if (wParam == kToggleFullScreenKey) fullScreen_ = fullScreen_ ? 0 : 1;
+      return 0;
+    case kGameLoopUserMessage: {
+      platform::WindowSystem& windows = platform::Backend::Get().Windows();
+      platform::WindowMessage queued;
+      for (int i = 0; i < kMessagesPerPass && windows.PeekMessage(&queued); ++i)
+        windows.DispatchMessage(queued);
+      return 0;
+    }
+    default:
+      return EWindowInterface::OnWindowMessage(window, message, wParam, lParam);
+  }
+}
+
+EGameWindow* ENUV_GameApp::GameWindow() {
+  return yam_cast<EGameWindow>(GetWindow(), "EGameWindow");
+}
+
+uint32_t ENUV_GameApp::CountFrameSteps() {
+  return ::CountFrameSteps(platform::Backend::Get().GetClock(), GetStartTime(), &lastFrameTime_);
+}
+
+InputRecord ENUV_GameApp::ReadInput() {
+  // The keyboard and the joysticks are read here once the input devices
+  // exist; until then only replaced input reaches the scenes.
+  if (run_.input) return run_.input->NextFrame();
+  return InputRecord{};
+}
+
+bool ENUV_GameApp::FrameLimitReached() const {
+  return run_.frameLimit >= 0 && logicalFrames_ >= static_cast<uint64_t>(run_.frameLimit);
+}
+
+void ENUV_GameApp::WriteDueScreenshots() {
+  // A pass may advance several frames; a picture asked for a frame that was
+  // passed over is the next one drawn.
+  screenshotDone_.resize(run_.screenshots.size(), false);
+  for (size_t i = 0; i < run_.screenshots.size(); ++i) {
+    const ScreenshotRequest& shot = run_.screenshots[i];
+    if (screenshotDone_[i] || shot.frame > logicalFrames_) continue;
+    screenshotDone_[i] = true;
+    const std::string error = platform::WritePngBgrx(
+        shot.path, reinterpret_cast<const uint8_t*>(frameBuffer_.Pixels()),
+        frameBuffer_.Width(), frameBuffer_.Height(), frameBuffer_.Stride());
+    if (!error.empty()) std::fprintf(stderr, "halvo: %s\n", error.c_str());
+  }
+}
+
+uint32_t ENUV_GameApp::Run() {
+  startEvent_.Wait();
+  lastFrameTime_ = GetElapsedTime();
+  sceneManager_.PushScene(startSceneNumber_);
+  sceneManager_.CreateNextScene();
+  frameBuffer_.BeginFrame();
+
+  platform::WindowSystem& windows = platform::Backend::Get().Windows();
+  while (sceneManager_.GetCurrentNumber() != -1) {
+    {
+      platform::CriticalSectionLock hold(appLock_);
+      sceneManager_.CollectScenes();
+      sceneManager_.DrawScenes();
+    }
+    WriteDueScreenshots();
+    if (FrameLimitReached() || platform::TerminationRequested()) {
+      sceneManager_.EndAllScenes();
+      break;
+    }
+    EWindow* window = GetWindow();
+    if (window) {
+      frameBuffer_.Present(windows, window->GetHandle());
+      window->SendMessage(kGameLoopUserMessage, 0, 0);
+    }
+    frameBuffer_.BeginFrame();
+
+    const uint32_t steps = CountFrameSteps();
+    for (uint32_t i = 0; i < steps && !FrameLimitReached(); ++i) {
+      const InputRecord input = ReadInput();
+      sceneManager_.UpdateScenes(input);
+      ++logicalFrames_;
+    }
+
+    if (EGameWindow* gameWindow = GameWindow())
+      gameWindow->SetOptionFlags(fullScreen_ ? kFullScreenOptions : 0);
+  }
+  sceneManager_.EndAllScenes();
+  sceneManager_.CollectScenes();
+  return 0;
+}

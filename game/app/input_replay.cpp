@@ -1,1 +1,37 @@
-// placeholder
+#include "game/app/input_replay.h"
+
+#include <fstream>
+#include <iterator>
+
+std::vector<InputRecord> DecodeInputRecords(const uint8_t* bytes, size_t size) {
+  std::vector<InputRecord> records;
+  records.reserve(size / 8);
+  auto word = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); };
+  for (size_t offset = 0; offset + 8 <= size; offset += 8) {
+    const uint8_t* p = bytes + offset;
+    records.push_back({word(p), word(p + 2), word(p + 4), word(p + 6)});
+  }
+  return records;
+}
+
+bool ReplayInputSource::Load(const std::string& nativePath, std::string* error) {
+  std::ifstream in(nativePath, std::ios::binary);
+  if (!in) {
+    *error = "cannot open input file " + nativePath;
+    return false;
+  }
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  if (bytes.size() % 8 != 0) {
+    *error = "input file " + nativePath + " is not a whole number of 8-byte records";
+    return false;
+  }
+  records_ = DecodeInputRecords(bytes.data(), bytes.size());
+  next_ = 0;
+  return true;
+}
+
+InputRecord ReplayInputSource::NextFrame() {
+  if (next_ >= records_.size()) return {};
+  return records_[next_++];
+}

@@ -1,1 +1,45 @@
-int main() { return 0; }
+// halvo: the game program. Reads the command line, chooses the backend
+// (the desktop through SDL, or headless) and runs the game.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "game/app/command_line.h"
+#include "game/app/entry.h"
+#include "platform/backend.h"
+#include "platform/signals.h"
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  std::string error;
+  if (!ParseCommandLine(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "halvo: %s\n%s", error.c_str(), kUsageText);
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
+
+  platform::InstallTerminationHandlers();
+  std::unique_ptr<platform::Backend> backend;
+  if (options.headless) {
+    platform::HeadlessOptions headless;
+    headless.virtualClock = options.fast;
+    backend = platform::CreateHeadlessBackend(headless);
+  } else {
+    std::string reason;
+    backend = platform::CreateSdlBackend(&reason);
+    if (!backend) {
+      std::fprintf(stderr,
+                   "halvo: no display available (%s); without a window run: "
+                   "halvo --headless [--fast] [--frames N]\n",
+                   reason.c_str());
+      return 1;
+    }
+  }
+  platform::Backend::Install(std::move(backend));
+  const int status = RunGameProgram(options);
+  platform::Backend::Install(nullptr);
+  return status;
+}

@@ -1,1 +1,76 @@
-// placeholder
+// The backend for playing: SDL's video for the window, real message boxes
+// and the system's monotonic clock.
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/sdl/sdl_message_box.h"
+#include "platform/sdl/sdl_window_system.h"
+
+namespace platform {
+namespace {
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() : windows_(std::make_unique<SdlWindowSystem>()) {}
+  ~SdlBackend() override {
+    windows_.reset();  // its windows go before SDL's video
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  const char* Name() const override { return "sdl"; }
+  Clock& GetClock() override { return clock_; }
+  WindowSystem& Windows() override { return *windows_; }
+
+  // SDL shows boxes from the thread that owns its video: a box asked for
+  // elsewhere is carried over and the asker waits for the answer.
+  int ShowMessageBox(const MessageBoxRequest& request) override {
+    const intptr_t answer =
+        windows_->RunOnWindowThread([&]() -> intptr_t { return ShowSdlMessageBox(request); });
+    // 0 when the window thread stopped serving before it could ask.
+    return answer != 0 ? static_cast<int>(answer) : DefaultMessageBoxAnswer(request.style);
+  }
+
+ private:
+  RealClock clock_;
+  std::unique_ptr<SdlWindowSystem> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
+  // The program handles Ctrl+C and SIGTERM itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Closing the window is a request the game may refuse, not the end.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // The game window decides itself what losing the focus does.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  if (SDL_GetNumVideoDisplays() < 1) {
+    if (error) *error = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  // Without a desktop SDL falls back on drivers that show nothing; they
+  // count as a display only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const bool showsNothing =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (showsNothing && !(requested && std::strstr(requested, driver))) {
+    if (error) {
+      *error = std::string("SDL found only its \"") + driver + "\" video driver";
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  return std::make_unique<SdlBackend>();
+}
+
+}  // namespace platform

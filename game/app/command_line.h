@@ -1,0 +1,30 @@
+#pragma once
+// The command line of halvo.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class WindowModeOverride { kSaved, kWindowed, kFullScreen };
+
+struct ScreenshotRequest {
+  uint64_t frame = 0;    // after the drawing that follows this logical frame
+  std::string path;      // native path of the PNG file
+};
+
+struct RunOptions {
+  std::string dataDir;   // empty: the program's folder
+  bool headless = false;
+  bool fast = false;
+  int64_t frameLimit = -1;  // -1: no limit
+  int32_t startScene = -1;  // -1: the saved start scene
+  std::string inputFile;
+  std::vector<ScreenshotRequest> screenshots;
+  WindowModeOverride windowMode = WindowModeOverride::kSaved;
+  bool help = false;
+};
+
+extern const char* const kUsageText;
+
+// False with a one-line reason for bad arguments.
+bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
+                      std::string* error);

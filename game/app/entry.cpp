@@ -1,0 +1,93 @@
+#include "game/app/entry.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/window/game_window.h"
+#include "game/app/game_app.h"
+#include "game/app/window_icon.h"
+#include "platform/backend.h"
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/window_system.h"
+
+namespace {
+
+constexpr const char* kCaptionUtf8 = "ヴェルク アプリケーション";
+constexpr uint32_t kMessageWaitMs = 5;
+
+// Paths on the command line are relative to where the program was started,
+// so they are fixed before the working directory moves to the data folder.
+std::string Absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+bool BuildRunControl(const RunOptions& options, RunControl* control) {
+  control->frameLimit = options.frameLimit;
+  control->windowMode = options.windowMode;
+  control->startScene = options.startScene;
+  for (ScreenshotRequest shot : options.screenshots) {
+    shot.path = Absolute(shot.path);
+    control->screenshots.push_back(shot);
+  }
+  if (!options.inputFile.empty()) {
+    auto replay = std::make_unique<ReplayInputSource>();
+    std::string error;
+    if (!replay->Load(Absolute(options.inputFile), &error)) {
+      std::fprintf(stderr, "halvo: %s\n", error.c_str());
+      return false;
+    }
+    control->input = std::move(replay);
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunGameProgram(const RunOptions& options) {
+  // The engine library is initialised here once its life cycle exists.
+  RunControl control;
+  if (!BuildRunControl(options, &control)) return 1;
+
+  const std::string dataDir =
+      options.dataDir.empty() ? platform::ProgramDirectory() : Absolute(options.dataDir);
+  if (!platform::SetCurrentDirectory(dataDir)) {
+    std::fprintf(stderr, "halvo: cannot use the data folder %s\n", dataDir.c_str());
+    return 1;
+  }
+
+  auto app = std::make_unique<ENUV_GameApp>();
+  app->SetRunControl(std::move(control));
+  auto window = std::make_unique<EGameWindow>(app.get());
+
+  const std::string caption = platform::Utf8ToAnsi(kCaptionUtf8);
+  if (app->Initialize(window->GetHandle()) != 0 ||
+      window->CreateGameWindow(caption.c_str(), 0, kGameWidth, kGameHeight, 0, 60, nullptr)) {
+    window.reset();
+    app.reset();
+    return 1;
+  }
+
+  window->SetIcon(MakeWindowIcon());
+  window->Invalidate();
+  window->SetScreenSize(kGameWidth, kGameHeight, 16, 0);
+
+  platform::WindowSystem& windows = platform::Backend::Get().Windows();
+  platform::Event& gameThreadEnded = app->GetThread().Finished();
+  for (;;) {
+    if (windows.WaitForEventOrMessage(gameThreadEnded, kMessageWaitMs)) break;
+    platform::WindowMessage message;
+    while (windows.PeekMessage(&message)) windows.DispatchMessage(message);
+  }
+
+  window->CloseGameWindow();
+  window.reset();
+  app.reset();
+  // The engine library is closed here, reporting leaked blocks.
+  return 0;
+}

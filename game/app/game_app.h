@@ -1,0 +1,79 @@
+#pragma once
+// ENUV_GameApp: the one application object. It owns every long-lived game
+// service, answers the game window's messages and is itself the game
+// thread, whose body is the frame loop.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/window/game_window.h"
+#include "engine/window/thread.h"
+#include "game/app/command_line.h"
+#include "game/app/frame_buffer.h"
+#include "game/app/input_replay.h"
+#include "game/scenes/scene_manager.h"
+#include "platform/sync.h"
+
+inline constexpr int32_t kGameWidth = 640;
+inline constexpr int32_t kGameHeight = 480;
+inline constexpr uint32_t kGameLoopUserMessage = 0x0400;
+inline constexpr int32_t kTitleSceneNumber = 9000;
+
+// What a run adds to the plain game: a frame limit, pictures to save and
+// input that replaces the devices.
+struct RunControl {
+  int64_t frameLimit = -1;
+  std::vector<ScreenshotRequest> screenshots;
+  std::unique_ptr<InputSource> input;
+  WindowModeOverride windowMode = WindowModeOverride::kSaved;
+  int32_t startScene = -1;
+};
+
+class ENUV_GameApp : public EWindowInterface, public ENUVThread {
+  YAM_RUNTIME_CLASS2(ENUV_GameApp, EWindowInterface, ENUVThread)
+
+ public:
+  ENUV_GameApp();
+  ~ENUV_GameApp() override;
+
+  void SetRunControl(RunControl control) { run_ = std::move(control); }
+
+  // 0 on success, -1 when the input devices cannot be opened.
+  int Initialize(platform::WindowHandle window);
+  intptr_t OnWindowMessage(EWindow* window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam) override;
+  int PreFilterMessage(EWindowMessage* message) override { return 0; }
+  uint32_t Run() override;
+  uint32_t CountFrameSteps();
+
+  CSceneManager& GetSceneManager() { return sceneManager_; }
+  CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
+  bool IsFullScreenWanted() const { return fullScreen_ != 0; }
+  uint64_t GetLogicalFrameCount() const { return logicalFrames_; }
+
+ private:
+  InputRecord ReadInput();
+  void WriteDueScreenshots();
+  bool FrameLimitReached() const;
+  EGameWindow* GameWindow();
+
+  platform::Event startEvent_{true, false};
+  platform::CriticalSection appLock_;
+  uint32_t lastFrameTime_ = 0;
+  CGameFrameBuffer frameBuffer_;
+  CSceneManager sceneManager_;
+  // The image, sound, sprite and motion tables come here, in this order.
+  // Until the game parameter record exists, its two values the frame loop
+  // reads live here: the start scene and the full-screen flag (written by
+  // the window thread on F7, read by the game thread once per pass).
+  int32_t startSceneNumber_ = kTitleSceneNumber;
+  std::atomic<uint8_t> fullScreen_{0};
+  // The player status record, the joystick manager and the user key
+  // assignment follow.
+
+  RunControl run_;
+  uint64_t logicalFrames_ = 0;
+  std::vector<bool> screenshotDone_;
+};

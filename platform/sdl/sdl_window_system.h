@@ -1,0 +1,142 @@
+#pragma once
+// The window system on SDL. Every SDL call happens on the window thread
+// (the one that initialised SDL): calls from other threads are carried over
+// and wait until the window thread pumps, and the game thread's pictures go
+// through a staging copy. SDL events become the messages the engine's
+// window procedures expect.
+//
+// Construction and destruction happen on the window thread, between SDL's
+// video initialisation and its shutdown.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/posix/message_queue.h"
+#include "platform/posix/window_records.h"
+#include "platform/sdl/sdl_display_modes.h"
+#include "platform/sdl/sdl_presenter.h"
+#include "platform/window_system.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace platform {
+
+class SdlWindowSystem final : public WindowSystem {
+ public:
+  SdlWindowSystem();
+  ~SdlWindowSystem() override;
+
+  WindowHandle CreateWindow(const WindowCreateParams& params) override;
+  bool DestroyWindow(WindowHandle window) override;
+  void SetUserData(WindowHandle window, void* data) override;
+  void* GetUserData(WindowHandle window) override;
+  uint32_t GetStyle(WindowHandle window) override;
+  void SetStyle(WindowHandle window, uint32_t style) override;
+  uint32_t GetClassStyle(WindowHandle window) override;
+  void SetClassStyle(WindowHandle window, uint32_t classStyle) override;
+  void SetBackgroundBlack(WindowHandle window, bool black) override;
+  void Show(WindowHandle window, ShowCommand command) override;
+  void SetForeground(WindowHandle window) override;
+  void SetIcon(WindowHandle window, const IconImage& icon) override;
+  Rect GetWindowRect(WindowHandle window) override;
+  Rect GetClientRect(WindowHandle window) override;
+  Point ClientToScreen(WindowHandle window, Point point) override;
+  void MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                  bool repaint) override;
+  Rect GetNormalRect(WindowHandle window) override;
+  void SetNormalRect(WindowHandle window, const Rect& rect) override;
+  void Invalidate(WindowHandle window) override;
+  void ValidatePaint(WindowHandle window) override;
+
+  void SetCapture(WindowHandle window) override;
+  void ReleaseCapture() override;
+  void ClipCursor(const Rect* screenRect) override;
+  void ShowCursor(bool show) override;
+  void EnableTextInput(WindowHandle window, bool enable) override;
+
+  void Present(WindowHandle window, const void* pixels, int32_t width, int32_t height,
+               int32_t stride) override;
+
+  SystemMetrics GetMetrics() override;
+  bool EnumDisplayMode(uint32_t index, DisplayModeInfo* mode) override;
+  uint32_t CurrentBitsPerPixel() override;
+  uint32_t CurrentRefreshRate() override;
+  bool ChangeDisplayMode(const DisplayModeInfo& mode) override;
+  bool RestoreDisplayMode() override;
+
+  uint32_t RegisterMessage(const std::string& name) override;
+  bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                   intptr_t lParam) override;
+  intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam) override;
+  bool PeekMessage(WindowMessage* message) override;
+  intptr_t DispatchMessage(const WindowMessage& message) override;
+  bool WaitForEventOrMessage(Event& event, uint32_t timeoutMs) override;
+  intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam) override;
+  bool IsWindowThread() override;
+
+  // Runs work on the window thread (at once when called there), waiting
+  // for it; message boxes use it.
+  intptr_t RunOnWindowThread(std::function<intptr_t()> work);
+  // The SDL window behind a handle (window thread; null when gone).
+  SDL_Window* SdlWindowOf(WindowHandle window) const;
+
+ private:
+  struct SdlWindow {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<SdlPresenter> presenter;
+    FullScreenKind fullScreen = FullScreenKind::kNone;
+  };
+
+  // --- windows (sdl_window_system.cpp) ---
+  WindowHandle CreateOnWindowThread(const WindowCreateParams& params);
+  bool DestroyOnWindowThread(WindowHandle window, bool notify);
+  void ShowOnWindowThread(WindowHandle window, ShowCommand command);
+  void PlaceOnWindowThread(WindowHandle window, const Rect& outer);
+  void GoFullScreen(WindowHandle window, SdlWindow& sdl);
+  // Reads the frame the desktop draws around a captioned window, once the
+  // desktop tells it.
+  void LearnFrame(WindowHandle window);
+  void SetScreenSize(int32_t width, int32_t height);
+  SdlWindow* Find(WindowHandle window);
+  template <class F>
+  void OnWindowThread(F&& call) {
+    queue_.RunOnWindowThread([&]() -> intptr_t {
+      call();
+      return 0;
+    });
+  }
+
+  // --- messages (sdl_message_pump.cpp) ---
+  intptr_t Deliver(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void PumpDesktopEvents();
+  void HandleDesktopEvent(const SDL_Event& event);
+  void HandleWindowPlacement(const SDL_Event& event);
+  void ShowFreshPictures();
+  void PostToAll(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  void WakeWindowThread();
+
+  MessageQueue queue_;
+  MessageNames names_;
+  WindowRecords records_;
+  SdlDisplayModes modes_;
+  uint32_t wakeEventType_ = 0;
+
+  // Window thread only.
+  std::map<WindowHandle, SdlWindow> sdl_;
+  std::map<uint32_t, WindowHandle> byId_;
+  WindowHandle foreground_ = nullptr;
+  SDL_Window* grabbed_ = nullptr;
+
+  mutable std::mutex sharedMutex_;  // guards what other threads read below
+  SystemMetrics metrics_;
+  std::map<WindowHandle, std::shared_ptr<FrameStaging>> staging_;
+  bool wakePending_ = false;
+};
+
+}  // namespace platform

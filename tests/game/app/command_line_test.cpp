@@ -1,0 +1,87 @@
+#include "game/app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/app/input_replay.h"
+
+namespace {
+
+bool Parse(std::vector<const char*> args, RunOptions* options, std::string* error) {
+  args.insert(args.begin(), "halvo");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(CommandLine, ReadsEveryOption) {
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--data", "d", "--headless", "--fast", "--frames", "5", "--scene", "1101",
+                     "--input", "in.bin", "--screenshot", "3:a.png", "--screenshot",
+                     "10:b/c.png", "--fullscreen"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.dataDir, "d");
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.fast);
+  EXPECT_EQ(o.frameLimit, 5);
+  EXPECT_EQ(o.startScene, 1101);
+  EXPECT_EQ(o.inputFile, "in.bin");
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[0].frame, 3u);
+  EXPECT_EQ(o.screenshots[1].path, "b/c.png");
+  EXPECT_EQ(o.windowMode, WindowModeOverride::kFullScreen);
+}
+
+TEST(CommandLine, DefaultsWithoutArguments) {
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &o, &error));
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.frameLimit, -1);
+  EXPECT_EQ(o.startScene, -1);
+  EXPECT_EQ(o.windowMode, WindowModeOverride::kSaved);
+}
+
+TEST(CommandLine, RejectsBadArguments) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "-1"},
+      {"--frames", "12x"},
+      {"--scene", "10000"},
+      {"--scene", "-5"},
+      {"--screenshot", "5"},
+      {"--screenshot", "x:a.png"},
+      {"--screenshot", "5:"},
+      {"--windowed", "--fullscreen"},
+      {"--fast"},  // needs --headless
+      {"--data", ""},
+  };
+  for (const auto& args : bad) {
+    RunOptions o;
+    std::string error;
+    EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
+    EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(InputReplay, DecodesLittleEndianRecordsAndEndsWithNoInput) {
+  const uint8_t bytes[] = {0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00,
+                           0x01, 0x80, 0x00, 0x80, 0x00, 0x80, 0x00, 0x00, 0xFF};
+  ReplayInputSource source;
+  source.SetRecords(DecodeInputRecords(bytes, sizeof bytes));
+  EXPECT_EQ(source.FrameCount(), 2u);  // the trailing partial record is ignored
+  InputRecord first = source.NextFrame();
+  EXPECT_EQ(first.held, 1);
+  EXPECT_EQ(first.pressed, 1);
+  InputRecord second = source.NextFrame();
+  EXPECT_EQ(second.held, 0x8001);
+  EXPECT_EQ(second.changed, 0x8000);
+  EXPECT_EQ(second.pressed, 0x8000);
+  EXPECT_EQ(second.released, 0);
+  InputRecord after = source.NextFrame();
+  EXPECT_EQ(after.held | after.changed | after.pressed | after.released, 0);
+}
+
+}  // namespace
