@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
 
 namespace platform {
@@ -18,6 +20,18 @@ class Backend {
   virtual const char* Name() const = 0;
   virtual Clock& GetClock() = 0;
   virtual WindowSystem& Windows() = 0;
+  // The keyboard and the joysticks; a backend without any offers devices
+  // that cannot be opened.
+  virtual InputDevices& Input() {
+    static UnavailableInputDevices none;
+    return none;
+  }
+  // The sound output; a backend without one offers an output that cannot
+  // be opened.
+  virtual AudioOutput& Audio() {
+    static UnavailableAudioOutput none;
+    return none;
+  }
   // Shows a message box for real; called by ShowMessageBox unless a hook
   // is set. Returns the answer.
   virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;

@@ -1,5 +1,6 @@
 #include "engine/window/thread.h"
 
+#include "engine/core/library.h"
 #include "platform/backend.h"
 
 ENUVThread::~ENUVThread() {
@@ -16,10 +17,11 @@ uint32_t ENUVThread::StartRoutine(void* self) {
 }
 
 uint32_t ENUVThread::RunTask() {
-  // Engine tasks bracket their life here once the library's task records
-  // exist.
+  nuvInitializeTask();
   startTime_ = platform::Backend::Get().GetClock().NowMs();
-  return Run();
+  const uint32_t exitCode = Run();
+  nuvCloseTask();
+  return exitCode;
 }
 
 uint32_t ENUVThread::GetElapsedTime() {
@@ -33,16 +35,8 @@ uint32_t ENUVThread::Run() {
 }
 
 bool ENUVThread::PostThreadMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  std::lock_guard<std::mutex> hold(queueMutex_);
-  queue_.push_back({message, wParam, lParam});
-  queueSignal_.notify_one();
+  messages_.Post(message, wParam, lParam);
   return true;
 }
 
-bool ENUVThread::GetThreadMessage(EThreadMessage* message) {
-  std::unique_lock<std::mutex> hold(queueMutex_);
-  queueSignal_.wait(hold, [this] { return !queue_.empty(); });
-  *message = queue_.front();
-  queue_.pop_front();
-  return message->message != kQuitMessage;
-}
+bool ENUVThread::GetThreadMessage(EThreadMessage* message) { return messages_.Get(message); }

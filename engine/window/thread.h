@@ -2,24 +2,16 @@
 // ENUVThread: the engine's thread object. A subclass gives the body in Run;
 // the default body is a plain message loop over the thread's own queue.
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <condition_variable>
 
+#include "engine/core/thread_message_queue.h"
 #include "engine/core/yam_object.h"
 #include "platform/sync.h"
-
-struct EThreadMessage {
-  uint32_t message = 0;
-  uintptr_t wParam = 0;
-  intptr_t lParam = 0;
-};
 
 class ENUVThread : public YAMObject {
   YAM_RUNTIME_CLASS(ENUVThread, YAMObject)
 
  public:
-  static constexpr uint32_t kQuitMessage = 0x0012;
+  static constexpr uint32_t kQuitMessage = EThreadMessageQueue::kQuitMessage;
 
   ENUVThread() = default;
   ~ENUVThread() override;  // waits for the thread to end
@@ -51,7 +43,5 @@ class ENUVThread : public YAMObject {
 
   platform::Thread thread_;
   uint32_t startTime_ = 0;
-  std::mutex queueMutex_;
-  std::condition_variable queueSignal_;
-  std::deque<EThreadMessage> queue_;
+  EThreadMessageQueue messages_;
 };

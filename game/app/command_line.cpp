@@ -7,6 +7,8 @@
 const char* const kUsageText =
     "usage: halvo [--data DIR] [--headless] [--fast] [--frames N] [--scene N]\n"
     "             [--input FILE] [--screenshot FRAME:FILE.png]... [--windowed | --fullscreen]\n"
+    "             [--audio-out FILE.wav]\n"
+    "             [--crash divide|null]\n"
     "\n"
     "  --data DIR                 folder the game's data paths are relative to\n"
     "                             (default: the program's folder)\n"
@@ -19,7 +21,12 @@ const char* const kUsageText =
     "                             records, one per logical frame\n"
     "  --screenshot FRAME:FILE    write the picture drawn after logical frame FRAME\n"
     "                             as PNG (repeatable)\n"
-    "  --windowed, --fullscreen   override the saved window mode for this run\n";
+    "  --audio-out FILE.wav       also write everything the sound output plays to a\n"
+    "                             WAV file (16-bit stereo, 44 100 Hz)\n"
+    "  --windowed, --fullscreen   override the saved window mode for this run\n"
+    "  --crash divide|null        fault on purpose on the game thread after the first\n"
+    "                             frame (division by zero or null access), to check\n"
+    "                             the crash reporter\n";
 
 namespace {
 
@@ -84,6 +91,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
     } else if (arg == "--input") {
       if (!value(&v)) return false;
       result.inputFile = std::string(v);
+    } else if (arg == "--audio-out") {
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = "--audio-out needs a file";
+        return false;
+      }
+      result.audioOut = std::string(v);
     } else if (arg == "--screenshot") {
       if (!value(&v)) return false;
       const size_t colon = v.find(':');
@@ -95,6 +109,16 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
       }
       shot.path = std::string(v.substr(colon + 1));
       result.screenshots.push_back(shot);
+    } else if (arg == "--crash") {
+      if (!value(&v)) return false;
+      if (v == "divide") {
+        result.crash = ForcedCrash::kDivide;
+      } else if (v == "null") {
+        result.crash = ForcedCrash::kNull;
+      } else {
+        *error = "--crash needs divide or null, not '" + std::string(v) + "'";
+        return false;
+      }
     } else {
       *error = "unknown argument '" + std::string(arg) + "'";
       return false;

@@ -6,6 +6,10 @@
 
 enum class WindowModeOverride { kSaved, kWindowed, kFullScreen };
 
+// A fault on purpose on the game thread (--crash), to check the crash
+// reporter on a real run.
+enum class ForcedCrash { kNone, kDivide, kNull };
+
 struct ScreenshotRequest {
   uint64_t frame = 0;    // after the drawing that follows this logical frame
   std::string path;      // native path of the PNG file
@@ -18,8 +22,10 @@ struct RunOptions {
   int64_t frameLimit = -1;  // -1: no limit
   int32_t startScene = -1;  // -1: the saved start scene
   std::string inputFile;
+  std::string audioOut;  // WAV file that receives everything the sound output plays
   std::vector<ScreenshotRequest> screenshots;
   WindowModeOverride windowMode = WindowModeOverride::kSaved;
+  ForcedCrash crash = ForcedCrash::kNone;
   bool help = false;
 };
 

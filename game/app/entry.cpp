@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/crash_reporter.h"
+#include "engine/core/library.h"
 #include "engine/window/game_window.h"
 #include "game/app/game_app.h"
 #include "game/app/window_icon.h"
@@ -47,12 +49,50 @@ bool BuildRunControl(const RunOptions& options, RunControl* control) {
   return true;
 }
 
+// --crash: the game thread faults when it reads the input of its first
+// logical frame, or, when the game ends before that, as its loop ends.
+DeliberateFault ForcedFault(ForcedCrash crash) {
+  switch (crash) {
+    case ForcedCrash::kDivide: return DeliberateFault::kDivideByZero;
+    case ForcedCrash::kNull: return DeliberateFault::kNullAccess;
+    case ForcedCrash::kNone: break;
+  }
+  return DeliberateFault::kNone;
+}
+
+class CrashingInput final : public InputSource {
+ public:
+  explicit CrashingInput(DeliberateFault fault) : fault_(fault) {}
+  InputRecord NextFrame() override {
+    RaiseDeliberateFault(fault_);
+    return InputRecord{};
+  }
+
+ private:
+  DeliberateFault fault_;
+};
+
+class CrashingGameApp final : public ENUV_GameApp {
+ public:
+  explicit CrashingGameApp(DeliberateFault fault) : fault_(fault) {}
+  uint32_t Run() override {
+    const uint32_t exitCode = ENUV_GameApp::Run();
+    RaiseDeliberateFault(fault_);
+    return exitCode;
+  }
+
+ private:
+  DeliberateFault fault_;
+};
+
 }  // namespace
 
 int RunGameProgram(const RunOptions& options) {
-  // The engine library is initialised here once its life cycle exists.
+  nuvInitializeLibrary();
   RunControl control;
   if (!BuildRunControl(options, &control)) return 1;
+  const DeliberateFault fault = ForcedFault(options.crash);
+  if (fault != DeliberateFault::kNone) control.input = std::make_unique<CrashingInput>(fault);
 
   const std::string dataDir =
       options.dataDir.empty() ? platform::ProgramDirectory() : Absolute(options.dataDir);
@@ -61,7 +101,9 @@ int RunGameProgram(const RunOptions& options) {
     return 1;
   }
 
-  auto app = std::make_unique<ENUV_GameApp>();
+  std::unique_ptr<ENUV_GameApp> app = fault != DeliberateFault::kNone
+                                          ? std::make_unique<CrashingGameApp>(fault)
+                                          : std::make_unique<ENUV_GameApp>();
   app->SetRunControl(std::move(control));
   auto window = std::make_unique<EGameWindow>(app.get());
 
@@ -88,6 +130,6 @@ int RunGameProgram(const RunOptions& options) {
   window->CloseGameWindow();
   window.reset();
   app.reset();
-  // The engine library is closed here, reporting leaked blocks.
+  nuvCloseLibrary();
   return 0;
 }

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/library.h"
 #include "game/app/frame_pacing.h"
 #include "game/app/services.h"
+#include "game/scenes/register_scenes.h"
 #include "platform/backend.h"
+#include "platform/message_box.h"
 #include "platform/png_writer.h"
 #include "platform/signals.h"
 #include "platform/window_system.h"
 
 namespace {
+constexpr int32_t kJoystickAxisRange = 1000;
+constexpr int32_t kJoystickDeadZone = 100;  // ten-thousandths of the range: 1 %
+constexpr const char* kUserKeyPath = "DataE\\UserKey.dat";
 constexpr uint32_t kFullScreenOptions = kGameWindowConfineMouse | kGameWindowFullScreen;
 constexpr uintptr_t kToggleFullScreenKey = 118;  // F7
 constexpr int kMessagesPerPass = 32;
@@ -23,8 +29,7 @@ ENUV_GameApp::~ENUV_GameApp() {
 }
 
 int ENUV_GameApp::Initialize(platform::WindowHandle) {
-  // Processor detection is repeated here once the library life cycle
-  // exists.
+  nuvEnableProcessorType(0);
   frameBuffer_.Create(kGameWidth, kGameHeight);
 
   sceneManager_.Reset();
@@ -32,16 +37,43 @@ int ENUV_GameApp::Initialize(platform::WindowHandle) {
   sceneManager_.SetFrameBuffer(&frameBuffer_);
   gServices.sceneManager = &sceneManager_;
 
-  // The image table ("Image\DefineImage.txt"), the sound table
-  // ("Sound\DefineSound.txt"), the sprite table ("Sprite\DefineSprite.txt")
-  // and the motion table ("Motion\DefineMotion.txt") are defined here, in
-  // this order; then the save data "DataE\SaveData.dat" is read and written
-  // back, the player status record is initialised, the joystick manager is
-  // opened (failure: "JoyStickManager failed on initialize", result -1), the
-  // key table is created and the user key file "DataE\UserKey.dat" applied.
-  if (run_.startScene >= 0) startSceneNumber_ = run_.startScene;
-  if (run_.windowMode == WindowModeOverride::kFullScreen) fullScreen_ = 1;
-  if (run_.windowMode == WindowModeOverride::kWindowed) fullScreen_ = 0;
+  RegisterGameScenes();
+
+  imageTable_.Define(kImageListPath);
+  gServices.imageTable = &imageTable_;
+  // The sound table ("Sound\DefineSound.txt") is defined here.
+  spriteTable_.Define(kSpriteListPath);
+  gServices.spriteTable = &spriteTable_;
+  motionTable_.Define(kMotionListPath);
+  gServices.motionTable = &motionTable_;
+
+  // Writing the save data straight back makes the file exist after the
+  // first start.
+  gameParameters_.SetDefaults();
+  gameParameters_.Load(kSaveDataPath);
+  gameParameters_.Save(kSaveDataPath);
+  gServices.gameParameters = &gameParameters_;
+
+  playerStatus_.Initialize(&gameParameters_);
+  gServices.playerStatus = &playerStatus_;
+
+  if (joyStickManager_.Open(kJoystickAxisRange, kJoystickDeadZone) != kJoyStickOpened) {
+    platform::ShowMessageBox("JoyStickManager failed on initialize", "error", platform::kMbOk);
+    return -1;
+  }
+  gServices.joyStickManager = &joyStickManager_;
+  keyTable_ = joyStickManager_.CreateKeyTable();
+  gServices.keyTable = keyTable_;
+  gServices.userKeyAssignment = &userKeyAssignment_;
+  userKeyAssignment_.SetKeyTable(keyTable_);
+  userKeyAssignment_.Load(kUserKeyPath);
+  userKeyAssignment_.Apply();
+
+  // The command line overrides the record for this run; a later save
+  // keeps the window mode the run ends in, as it does after F7.
+  if (run_.startScene >= 0) gameParameters_.table[game_table::kStartScene] = run_.startScene;
+  if (run_.windowMode == WindowModeOverride::kFullScreen) gameParameters_.WriteFullScreen(1);
+  if (run_.windowMode == WindowModeOverride::kWindowed) gameParameters_.WriteFullScreen(0);
 
   return Create(0, 0) == 0 ? 0 : -1;
 }
@@ -62,7 +94,8 @@ intptr_t ENUV_GameApp::OnWindowMessage(EWindow* window, uint32_t message, uintpt
       }
       return 0;
     case platform::msg::kKeyDown:
-      if (wParam == kToggleFullScreenKey) fullScreen_ = fullScreen_ ? 0 : 1;
+      if (wParam == kToggleFullScreenKey)
+        gameParameters_.WriteFullScreen(gameParameters_.ReadFullScreen() ? 0 : 1);
       return 0;
     case kGameLoopUserMessage: {
       platform::WindowSystem& windows = platform::Backend::Get().Windows();
@@ -85,10 +118,12 @@ uint32_t ENUV_GameApp::CountFrameSteps() {
 }
 
 InputRecord ENUV_GameApp::ReadInput() {
-  // The keyboard and the joysticks are read here once the input devices
-  // exist; until then only replaced input reaches the scenes.
   if (run_.input) return run_.input->NextFrame();
-  return InputRecord{};
+  InputRecord record{};
+  joyStickManager_.ReadKeyboard();
+  joyStickManager_.PollJoysticks();
+  if (keyTable_) keyTable_->BuildInputRecord(&record);
+  return record;
 }
 
 bool ENUV_GameApp::FrameLimitReached() const {
@@ -113,7 +148,7 @@ void ENUV_GameApp::WriteDueScreenshots() {
 uint32_t ENUV_GameApp::Run() {
   startEvent_.Wait();
   lastFrameTime_ = GetElapsedTime();
-  sceneManager_.PushScene(startSceneNumber_);
+  sceneManager_.PushScene(gameParameters_.table[game_table::kStartScene]);
   sceneManager_.CreateNextScene();
   frameBuffer_.BeginFrame();
 
@@ -144,7 +179,7 @@ uint32_t ENUV_GameApp::Run() {
     }
 
     if (EGameWindow* gameWindow = GameWindow())
-      gameWindow->SetOptionFlags(fullScreen_ ? kFullScreenOptions : 0);
+      gameWindow->SetOptionFlags(gameParameters_.ReadFullScreen() ? kFullScreenOptions : 0);
   }
   sceneManager_.EndAllScenes();
   sceneManager_.CollectScenes();

@@ -8,12 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/joystick_manager.h"
+#include "engine/input/key_table.h"
 #include "engine/window/game_window.h"
 #include "engine/window/thread.h"
 #include "game/app/command_line.h"
 #include "game/app/frame_buffer.h"
 #include "game/app/input_replay.h"
+#include "game/objects/motion_table.h"
+#include "game/objects/sprite_table.h"
+#include "game/resources/game_parameters.h"
+#include "game/resources/image_table.h"
+#include "game/resources/user_key_assignment.h"
 #include "game/scenes/scene_manager.h"
+#include "game/stages/player_status.h"
 #include "platform/sync.h"
 
 inline constexpr int32_t kGameWidth = 640;
@@ -50,7 +58,7 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
 
   CSceneManager& GetSceneManager() { return sceneManager_; }
   CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
-  bool IsFullScreenWanted() const { return fullScreen_ != 0; }
+  bool IsFullScreenWanted() const { return gameParameters_.ReadFullScreen() != 0; }
   uint64_t GetLogicalFrameCount() const { return logicalFrames_; }
 
  private:
@@ -64,14 +72,18 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   uint32_t lastFrameTime_ = 0;
   CGameFrameBuffer frameBuffer_;
   CSceneManager sceneManager_;
-  // The image, sound, sprite and motion tables come here, in this order.
-  // Until the game parameter record exists, its two values the frame loop
-  // reads live here: the start scene and the full-screen flag (written by
-  // the window thread on F7, read by the game thread once per pass).
-  int32_t startSceneNumber_ = kTitleSceneNumber;
-  std::atomic<uint8_t> fullScreen_{0};
-  // The player status record, the joystick manager and the user key
-  // assignment follow.
+  CImageTable imageTable_;
+  // The sound table comes here.
+  CSpriteTable spriteTable_;
+  CMotionTable motionTable_;
+  // Also holds the start scene and the full-screen flag the frame loop
+  // reads (the flag is toggled by the window thread on F7).
+  CGameParameters gameParameters_;
+  CPlayerStatus playerStatus_;
+  JoyStickManager joyStickManager_;
+  // Destroyed before the manager, which frees the key table it applies to.
+  CUserKeyAssignment userKeyAssignment_;
+  CKeyTable* keyTable_ = nullptr;  // owned by the joystick manager
 
   RunControl run_;
   uint64_t logicalFrames_ = 0;

@@ -38,6 +38,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (!options.audioOut.empty()) {
+    std::string captureError;
+    if (!backend->Audio().CaptureTo(options.audioOut, &captureError)) {
+      std::fprintf(stderr, "halvo: --audio-out: %s\n", captureError.c_str());
+      return 1;
+    }
+  }
   platform::Backend::Install(std::move(backend));
   const int status = RunGameProgram(options);
   platform::Backend::Install(nullptr);

@@ -4,12 +4,26 @@
 // destroyed; game code reaches the services only through them.
 
 class CSceneManager;
+class CImageTable;
+class CSpriteTable;
+class CMotionTable;
+class CGameParameters;
+class CPlayerStatus;
+class JoyStickManager;
+class CKeyTable;
+class CUserKeyAssignment;
 
 struct GameServices {
   CSceneManager* sceneManager = nullptr;
-  // The image, sound, sprite and motion tables, the game parameter record,
-  // the player status record, the joystick manager, the key table and the
-  // user key assignment join here as they are built.
+  CImageTable* imageTable = nullptr;
+  // The sound table joins here as it is built.
+  CSpriteTable* spriteTable = nullptr;
+  CMotionTable* motionTable = nullptr;
+  CGameParameters* gameParameters = nullptr;
+  CPlayerStatus* playerStatus = nullptr;
+  JoyStickManager* joyStickManager = nullptr;
+  CKeyTable* keyTable = nullptr;
+  CUserKeyAssignment* userKeyAssignment = nullptr;
 };
 
 inline GameServices gServices;

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/headless/headless_input.h"
 #include "platform/headless/headless_window_system.h"
 
 namespace platform {
@@ -17,11 +19,14 @@ class HeadlessBackend final : public Backend {
     } else {
       clock_ = std::make_unique<RealClock>();
     }
+    audio_ = std::make_unique<HeadlessAudioOutput>(*clock_);
   }
 
   const char* Name() const override { return "headless"; }
   Clock& GetClock() override { return *clock_; }
   WindowSystem& Windows() override { return windows_; }
+  InputDevices& Input() override { return input_; }
+  AudioOutput& Audio() override { return *audio_; }
 
   // Nobody is there to answer: the box becomes one line on stderr and gets
   // the answer that gives up or goes on.
@@ -34,6 +39,8 @@ class HeadlessBackend final : public Backend {
  private:
   std::unique_ptr<Clock> clock_;
   HeadlessWindowSystem windows_;
+  HeadlessInputDevices input_;
+  std::unique_ptr<HeadlessAudioOutput> audio_;  // after the clock it runs on
 };
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window_system.h"
 
@@ -24,6 +26,8 @@ class SdlBackend final : public Backend {
   const char* Name() const override { return "sdl"; }
   Clock& GetClock() override { return clock_; }
   WindowSystem& Windows() override { return *windows_; }
+  InputDevices& Input() override { return input_; }
+  AudioOutput& Audio() override { return audio_; }
 
   // SDL shows boxes from the thread that owns its video: a box asked for
   // elsewhere is carried over and the asker waits for the answer.
@@ -37,6 +41,8 @@ class SdlBackend final : public Backend {
  private:
   RealClock clock_;
   std::unique_ptr<SdlWindowSystem> windows_;
+  SdlInputDevices input_;
+  SdlAudioOutput audio_{clock_};
 };
 
 }  // namespace

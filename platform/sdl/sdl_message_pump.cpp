@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "platform/sdl/sdl_events.h"
+#include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window_system.h"
 #include "platform/sync.h"
 
@@ -102,6 +103,8 @@ void SdlWindowSystem::HandleDesktopEvent(const SDL_Event& event) {
     wakePending_ = false;
     return;
   }
+  if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP)
+    RecordKeyboardKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
   if (event.type == SDL_WINDOWEVENT) HandleWindowPlacement(event);
   if (event.type == SDL_DISPLAYEVENT) {
     modes_.Refresh();

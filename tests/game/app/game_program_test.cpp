@@ -14,6 +14,7 @@
 #include "game/scenes/scene_catalogue.h"
 #include "platform/backend.h"
 #include "platform/file.h"
+#include "platform/headless/headless_input_virtual.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/message_box.h"
 
@@ -52,6 +53,12 @@ class GameProgramTest : public ::testing::Test {
     startDir = fs::current_path();
     dir = fs::temp_directory_path() / ("halvo_program_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
+    // The data files the application reads at start: empty definition
+    // lists, and save data that asks for a window.
+    for (const char* list : {"Image/DefineImage.txt", "Sound/DefineSound.txt",
+                             "Sprite/DefineSprite.txt", "Motion/DefineMotion.txt"})
+      WriteDataFile(list, "");
+    WriteDataFile("DataE/SaveData.dat", kWindowedSaveData);
     platform::HeadlessOptions headless;
     headless.virtualClock = true;
     platform::Backend::Install(platform::CreateHeadlessBackend(headless));
@@ -71,6 +78,18 @@ class GameProgramTest : public ::testing::Test {
     platform::Backend::Install(nullptr);
     fs::current_path(startDir);
     fs::remove_all(dir);
+  }
+
+  static inline const std::string kWindowedSaveData{"sd\0\0\0\0\0\0\0\0\0\0\0", 13};
+
+  void WriteDataFile(const std::string& name, const std::string& bytes) {
+    fs::create_directories((dir / name).parent_path());
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string ReadDataFile(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   fs::path startDir;
@@ -154,6 +173,99 @@ TEST_F(GameProgramTest, FullscreenOptionStartsInFullScreen) {
   EXPECT_EQ(RunGameProgram(options), 0);
   ASSERT_GE(FullScreenProbeScene::widths.size(), 2u);
   EXPECT_EQ(FullScreenProbeScene::widths[1], 640u);
+}
+
+TEST_F(GameProgramTest, WithoutSaveDataTheGameStartsFullScreenAndWritesTheDefaults) {
+  RegisterSceneFactory(SceneKind::Title, [](const SceneCatalogueEntry&) -> CScene* {
+    return new FullScreenProbeScene;
+  });
+  FullScreenProbeScene::widths.clear();
+  fs::remove(dir / "DataE" / "SaveData.dat");
+  options.frameLimit = 3;
+  EXPECT_EQ(RunGameProgram(options), 0);
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_GE(FullScreenProbeScene::widths.size(), 2u);
+  EXPECT_EQ(FullScreenProbeScene::widths[1], 640u);
+  EXPECT_EQ(ReadDataFile("DataE/SaveData.dat"),
+            std::string("sd\0\0\0\0\0\0\0\0\0\0\1", 13));
+}
+
+TEST_F(GameProgramTest, TheSaveDataIsWrittenBackAsRead) {
+  const std::string saved("sd\1\0\x10\x27\0\0\0\0\0\0\0", 13);
+  WriteDataFile("DataE/SaveData.dat", saved + "trailing bytes");
+  RegisterSceneFactory(SceneKind::Title, &MakePaintingScene);
+  options.frameLimit = 2;
+  EXPECT_EQ(RunGameProgram(options), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ReadDataFile("DataE/SaveData.dat"), saved);
+}
+
+// Moves a virtual pad from its updates: right, then the first button, then
+// the hat up, then nothing.
+class JoystickDrivingScene : public PaintingScene {
+ public:
+  static platform::VirtualJoystick* pad;
+  int Update(bool uncovered, const InputRecord& input) override {
+    switch (GetFrameCounter()) {
+      case 0: pad->SetAxis(platform::JoystickAxis::kX, 32767); break;
+      case 1: pad->SetButton(0, true); break;
+      case 2: pad->SetAxis(platform::JoystickAxis::kX, 0); break;
+      case 3: pad->SetButton(0, false); pad->SetHat(platform::kHatUp); break;
+      case 4: pad->SetHat(platform::kHatCentred); break;
+      default: break;
+    }
+    return PaintingScene::Update(uncovered, input);
+  }
+};
+platform::VirtualJoystick* JoystickDrivingScene::pad = nullptr;
+
+TEST_F(GameProgramTest, AVirtualJoystickRunAndItsRecordedInputGiveTheSameRecords) {
+  std::vector<InputRecord> fromJoystick;
+  {
+    platform::VirtualJoystick pad;
+    ASSERT_TRUE(pad.IsPlugged());
+    JoystickDrivingScene::pad = &pad;
+    RegisterSceneFactory(SceneKind::Title, [](const SceneCatalogueEntry&) -> CScene* {
+      return new JoystickDrivingScene;
+    });
+    options.frameLimit = 8;
+    ASSERT_EQ(RunGameProgram(options), 0);
+    fromJoystick = PaintingScene::inputs;
+    JoystickDrivingScene::pad = nullptr;
+  }
+  ASSERT_EQ(fromJoystick.size(), 7u);
+  uint16_t allHeld = 0;
+  for (const InputRecord& r : fromJoystick) allHeld |= r.held;
+  EXPECT_EQ(allHeld, (1 << kButtonUp) | (1 << kButtonRight) | (1 << kButtonConfirm));
+
+  // The same records, one per logical frame, with the first frame's (read
+  // before the scene was initialised) in front.
+  fs::current_path(startDir);
+  const fs::path input = dir / "recorded.bin";
+  {
+    std::ofstream out(input, std::ios::binary);
+    std::vector<InputRecord> frames(1);
+    frames.insert(frames.end(), fromJoystick.begin(), fromJoystick.end());
+    for (const InputRecord& r : frames) {
+      const uint16_t words[4] = {r.held, r.changed, r.pressed, r.released};
+      for (uint16_t w : words) {
+        const char bytes[2] = {static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+        out.write(bytes, 2);
+      }
+    }
+  }
+  RegisterSceneFactory(SceneKind::Title, &MakePaintingScene);
+  PaintingScene::inputs.clear();
+  PaintingScene::updates = 0;
+  options.inputFile = input.string();
+  ASSERT_EQ(RunGameProgram(options), 0);
+  ASSERT_EQ(PaintingScene::inputs.size(), fromJoystick.size());
+  for (size_t i = 0; i < fromJoystick.size(); ++i) {
+    EXPECT_EQ(PaintingScene::inputs[i].held, fromJoystick[i].held) << i;
+    EXPECT_EQ(PaintingScene::inputs[i].changed, fromJoystick[i].changed) << i;
+    EXPECT_EQ(PaintingScene::inputs[i].pressed, fromJoystick[i].pressed) << i;
+    EXPECT_EQ(PaintingScene::inputs[i].released, fromJoystick[i].released) << i;
+  }
 }
 
 TEST_F(GameProgramTest, AMissingInputFileFailsBeforeAnythingRuns) {

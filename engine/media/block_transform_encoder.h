@@ -1,0 +1,41 @@
+#pragma once
+// The encoder of the block-transform codecs: produces the image info and
+// the coded frame (the body of "ImageFrm") that QUVRADecoder decodes with
+// transformation 1 (cosine transform) or 5 (lapped transform).
+//
+// Colour pictures are turned into luminance and two colour differences
+// (optionally halved both ways), alpha becomes a fourth channel; every
+// channel is transformed in 8×8 blocks, quantised with tables derived from
+// the quality setting and a per-macroblock scale, and Huffman coded. With
+// the filter option the decoder's smoothing is switched on for the
+// macroblocks it brings closer to the picture (typically flat ones).
+#include <cstdint>
+#include <vector>
+
+#include "engine/media/block_transform_tables.h"
+#include "engine/media/qvi_file.h"
+
+// The picture to code, top row first.
+struct BlockTransformSource {
+  // kPXLFormatGrey (8 bits), kPXLFormatColor (24 or 32 bits: blue, green,
+  // red) or kPXLFormatRGBA (32 bits, alpha in the fourth byte).
+  uint32_t formatType = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;
+  const uint8_t* pixels = nullptr;
+  int32_t bytesPerLine = 0;
+};
+
+struct BlockTransformOptions {
+  uint32_t transformation = kBlockTransformDct;  // or kBlockTransformLapped
+  int32_t quality = 75;                          // 1 to 100
+  uint32_t sampling = kChromaHalf;               // or kChromaFull
+  bool filter = false;     // smoothing where it helps (32-bit decoding only)
+  bool bottomUp = false;   // rows coded bottom row first (positive height)
+};
+
+// 0 on success; 1 for a picture or options the codecs do not take.
+int EncodeBlockTransformImage(const BlockTransformSource& picture,
+                              const BlockTransformOptions& options, QVIImageInfo* info,
+                              std::vector<uint8_t>* frame);

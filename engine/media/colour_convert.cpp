@@ -1,0 +1,98 @@
+#include "engine/media/colour_convert.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "engine/media/image_info.h"
+
+namespace {
+
+uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+void WriteRows(const QUVRABlockRowOutput& row, bool withAlpha) {
+  for (uint32_t line = 0; line < row.lines; line++) {
+    const size_t offset = static_cast<size_t>(line) * row.sampleStride;
+    const uint8_t* planes[4] = {row.planes[0] + offset, row.planes[1] + offset,
+                                row.planes[2] + offset, row.planes[3] + offset};
+    uint8_t* d = row.destination + static_cast<intptr_t>(line) * row.stride;
+    uint32_t done = row.bytesPerPixel == 4 ? ConvertLineVector(planes, d, row.width, withAlpha) : 0;
+    for (const uint8_t*& plane : planes) plane += done;
+    ConvertLinePlain(planes, d + done * row.bytesPerPixel, row.width - done, row.bytesPerPixel,
+                     withAlpha);
+  }
+}
+
+}  // namespace
+
+void ConvertToColour(int32_t y, int32_t u, int32_t v, uint8_t* blue, uint8_t* green,
+                     uint8_t* red) {
+  *blue = ClampByte(y + ((7 * u) >> 2));
+  *green = ClampByte(y - ((3 * u + 6 * v) >> 3));
+  *red = ClampByte(y + ((3 * v) >> 1));
+}
+
+void ConvertLinePlain(const uint8_t* const planes[4], uint8_t* destination, uint32_t count,
+                      uint32_t bytesPerPixel, bool withAlpha) {
+  for (uint32_t x = 0; x < count; x++, destination += bytesPerPixel) {
+    ConvertToColour(planes[0][x], static_cast<int8_t>(planes[1][x]),
+                    static_cast<int8_t>(planes[2][x]), &destination[0], &destination[1],
+                    &destination[2]);
+    if (withAlpha) destination[3] = planes[3][x];
+  }
+}
+
+void WriteColourRows(const QUVRABlockRowOutput& row) { WriteRows(row, false); }
+void WriteColourAlphaRows(const QUVRABlockRowOutput& row) { WriteRows(row, true); }
+
+void WriteLuminanceRows(const QUVRABlockRowOutput& row) {
+  for (uint32_t line = 0; line < row.lines; line++) {
+    std::memcpy(row.destination + static_cast<intptr_t>(line) * row.stride,
+                row.planes[0] + static_cast<size_t>(line) * row.sampleStride, row.width);
+  }
+}
+
+QUVRABlockOutputFunc SelectBlockOutputFunc(uint32_t formatType, int32_t bitsPerPixel, uint32_t) {
+  switch (bitsPerPixel) {
+    case 8:
+      return WriteLuminanceRows;
+    case 24:
+      return WriteColourRows;
+    case 32:
+      return formatType == kPXLFormatRGBA ? WriteColourAlphaRows : WriteColourRows;
+    default:
+      return nullptr;
+  }
+}
+
+void EnlargeColourDifference(const int8_t block[64], int8_t enlarged[256]) {
+  for (int y = 0; y < 16; y++) {
+    int32_t r[8];
+    const int8_t* upper = block + 8 * (y >> 1);
+    if ((y & 1) == 0 || y == 15) {
+      for (int x = 0; x < 8; x++) r[x] = upper[x];
+    } else {
+      const int8_t* lower = upper + 8;
+      for (int x = 0; x < 8; x++) r[x] = (upper[x] + lower[x] + 1) >> 1;
+    }
+    int8_t* out = enlarged + 16 * y;
+    for (int x = 0; x < 8; x++) {
+      const int32_t left = r[x > 0 ? x - 1 : 0];
+      out[2 * x] = static_cast<int8_t>(r[x]);
+      out[2 * x + 1] = static_cast<int8_t>((left + r[x] + 1) >> 1);
+    }
+  }
+}
+
+void ConvertFromColour(float blue, float green, float red, float* y, float* u, float* v) {
+  // The decoder's shifts round down: on average blue loses 3/8 (7U mod 4),
+  // red 1/4 and green gains 7/16; aim that much the other way.
+  blue += 0.375f;
+  green -= 0.4375f;
+  red += 0.25f;
+  // U = 4 (B - Y) / 7 and V = 2 (R - Y) / 3 undo blue and red; green then
+  // fixes Y = (3B + 14G + 7R) / 24.
+  const float luminance = (3.0f * blue + 14.0f * green + 7.0f * red) / 24.0f;
+  *y = luminance;
+  *u = 4.0f * (blue - luminance) / 7.0f;
+  *v = 2.0f * (red - luminance) / 3.0f;
+}

@@ -1,0 +1,79 @@
+#include "engine/media/dct_transform.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/media/block_transform_tables.h"
+
+namespace {
+
+int16_t Saturate16(int32_t v) {
+  return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+// The vector unit's sum of products: 32 bits, wrapping around.
+int32_t WrappedDot(const int16_t* a, const int16_t* b, int stride) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 8; i++) {
+    sum += static_cast<uint32_t>(static_cast<int32_t>(a[i]) * b[i * stride]);
+  }
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
+void InverseCosineTransformPlain(int16_t block[64], int firstShift, int secondShift) {
+  int16_t t[8][8];  // t[x][v]
+  for (int v = 0; v < 8; v++) {
+    for (int x = 0; x < 8; x++) {
+      t[x][v] = Saturate16(WrappedDot(block + 8 * v, kInverseCosine[x], 1) >> firstShift);
+    }
+  }
+  for (int y = 0; y < 8; y++) {
+    for (int x = 0; x < 8; x++) {
+      block[8 * y + x] = Saturate16(WrappedDot(t[x], kInverseCosine[y], 1) >> secondShift);
+    }
+  }
+}
+
+void InverseCosineTransform(int16_t block[64], int firstShift, int secondShift) {
+  if (!InverseCosineTransformVector(block, firstShift, secondShift)) {
+    InverseCosineTransformPlain(block, firstShift, secondShift);
+  }
+}
+
+void ForwardCosineTransform(const float samples[64], int firstShift, int secondShift,
+                            float coefficients[64]) {
+  // The inverse is out = g Σ_v Σ_u X[v][u] c(u, x) c(v, y) with c the
+  // cosines and g = 2^28 / 2^(firstShift + secondShift); the cosines are
+  // orthogonal with Σ_x c(u, x)² = 8 for u = 0 and 4 otherwise.
+  struct Basis {
+    float c[8][8];  // c[k][t] = cos(π(2t + 1)k / 16)
+  };
+  static const Basis cosines = [] {
+    Basis b{};
+    for (int k = 0; k < 8; k++) {
+      for (int t = 0; t < 8; t++) {
+        b.c[k][t] = static_cast<float>(std::cos(std::numbers::pi * (2 * t + 1) * k / 16.0));
+      }
+    }
+    return b;
+  }();
+  const auto& basis = cosines.c;
+  const float gain = std::ldexp(1.0f, 28 - firstShift - secondShift);
+  float rows[8][8];  // rows[y][u]
+  for (int y = 0; y < 8; y++) {
+    for (int u = 0; u < 8; u++) {
+      float sum = 0;
+      for (int x = 0; x < 8; x++) sum += samples[8 * y + x] * basis[u][x];
+      rows[y][u] = sum / (u == 0 ? 8.0f : 4.0f);
+    }
+  }
+  for (int v = 0; v < 8; v++) {
+    for (int u = 0; u < 8; u++) {
+      float sum = 0;
+      for (int y = 0; y < 8; y++) sum += rows[y][u] * basis[v][y];
+      coefficients[8 * v + u] = sum / (v == 0 ? 8.0f : 4.0f) / gain;
+    }
+  }
+}

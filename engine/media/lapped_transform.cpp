@@ -1,0 +1,147 @@
+#include "engine/media/lapped_transform.h"
+
+#include "engine/media/block_transform_tables.h"
+
+namespace {
+
+int32_t Mul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int32_t Add(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t Sub(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int16_t Store(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+
+// The rotation chain on the odd-frequency values x1, x3, x5, x7 (at
+// stride apart). The vertical chain scales x1 and x3 by 16 and shifts by
+// 11, 13 and 17; the horizontal one shifts every product by 15.
+void RotateVertical(int16_t* x, int stride) {
+  int16_t& x1 = x[1 * stride];
+  int16_t& x3 = x[3 * stride];
+  int16_t& x5 = x[5 * stride];
+  int16_t& x7 = x[7 * stride];
+  const int32_t t = Add(Mul(x5, kRotation3Sin), Mul(x7, kRotation3Cos)) >> 11;
+  const int32_t new7 = Sub(Mul(x7, kRotation3Sin), Mul(x5, kRotation3Cos)) >> 13;
+  const int32_t a = Mul(16, x3);
+  const int32_t t2 = Add(Mul(a, kRotation2Sin), Mul(t, kRotation2Cos)) >> 15;
+  const int32_t new5 = Sub(Mul(t, kRotation2Sin), Mul(a, kRotation2Cos)) >> 17;
+  const int32_t b = Mul(16, x1);
+  const int32_t new1 = Add(Mul(b, kRotation1Sin), Mul(t2, kRotation1Cos)) >> 17;
+  const int32_t new3 = Sub(Mul(t2, kRotation1Sin), Mul(b, kRotation1Cos)) >> 17;
+  x1 = Store(new1);
+  x3 = Store(new3);
+  x5 = Store(new5);
+  x7 = Store(new7);
+}
+
+void RotateHorizontal(int16_t* x) {
+  const int32_t t = Add(Mul(x[5], kRotation3Sin), Mul(x[7], kRotation3Cos)) >> 15;
+  const int32_t new7 = Sub(Mul(x[7], kRotation3Sin), Mul(x[5], kRotation3Cos)) >> 15;
+  const int32_t t2 = Add(Mul(x[3], kRotation2Sin), Mul(t, kRotation2Cos)) >> 15;
+  const int32_t new5 = Sub(Mul(t, kRotation2Sin), Mul(x[3], kRotation2Cos)) >> 15;
+  const int32_t new1 = Add(Mul(x[1], kRotation1Sin), Mul(t2, kRotation1Cos)) >> 15;
+  const int32_t new3 = Sub(Mul(t2, kRotation1Sin), Mul(x[1], kRotation1Cos)) >> 15;
+  x[1] = Store(new1);
+  x[3] = Store(new3);
+  x[5] = Store(new5);
+  x[7] = Store(new7);
+}
+
+}  // namespace
+
+void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
+                         int16_t verticalState[64]) {
+  for (int c = 0; c < 8; c++) RotateVertical(block + c, 8);
+  for (int r = 0; r < 4; r++) {
+    int16_t* even = block + 16 * r;
+    int16_t* odd = even + 8;
+    int16_t* stateSum = verticalState + 16 * r;
+    int16_t* stateDifference = stateSum + 8;
+    for (int c = 0; c < 8; c++) {
+      const int32_t s = Add(Mul(4, even[c]), odd[c]);
+      const int32_t d = Sub(Mul(4, even[c]), odd[c]);
+      const int32_t o = stateSum[c];
+      stateSum[c] = Store(s);
+      stateDifference[c] = Store(d);
+      even[c] = Store(Add(o, d));
+      odd[c] = Store(Sub(o, d));
+    }
+  }
+  for (int v = 0; v < 8; v++) {
+    int16_t* row = block + 8 * v;
+    int16_t* state = horizontalState + 8 * v;
+    RotateHorizontal(row);
+    for (int k = 0; k < 4; k++) {
+      const int32_t s = Add(row[2 * k], row[2 * k + 1]);
+      const int32_t d = Sub(row[2 * k], row[2 * k + 1]);
+      const int32_t o = state[2 * k];
+      state[2 * k] = Store(s);
+      state[2 * k + 1] = Store(d);
+      row[2 * k] = Store(Add(o, d) >> 1);
+      row[2 * k + 1] = Store(Sub(o, d) >> 1);
+    }
+  }
+}
+
+namespace {
+
+constexpr float kScale = 1.0f / 32768.0f;
+
+// The inverse of the rotation chain on four odd values: the decoder maps
+// (x1, x3, x5, x7) to gain × an orthogonal map, so the transpose undoes it.
+void UnrotateOdd(float* y, int stride, float gain) {
+  const float s1 = kRotation1Sin * kScale, c1 = kRotation1Cos * kScale;
+  const float s2 = kRotation2Sin * kScale, c2 = kRotation2Cos * kScale;
+  const float s3 = kRotation3Sin * kScale, c3 = kRotation3Cos * kScale;
+  const float y1 = y[1 * stride] / gain, y3 = y[3 * stride] / gain;
+  const float y5 = y[5 * stride] / gain, y7 = y[7 * stride] / gain;
+  // y1 = x1 s1 + u2 c1, y3 = u2 s1 - x1 c1
+  const float x1 = y1 * s1 - y3 * c1;
+  const float u2 = y1 * c1 + y3 * s1;
+  // u2 = x3 s2 + u c2, y5 = u s2 - x3 c2
+  const float x3 = u2 * s2 - y5 * c2;
+  const float u = u2 * c2 + y5 * s2;
+  // u = x5 s3 + x7 c3, y7 = x7 s3 - x5 c3
+  const float x5 = u * s3 - y7 * c3;
+  const float x7 = u * c3 + y7 * s3;
+  y[1 * stride] = x1;
+  y[3 * stride] = x3;
+  y[5 * stride] = x5;
+  y[7 * stride] = x7;
+}
+
+}  // namespace
+
+void LappedForwardHorizontal(const float wanted[64], const float* next, float coded[64]) {
+  // The decoder gives W[2k] = (s_left + d)/2 and W[2k+1] = (s_left - d)/2,
+  // so d = W[2k] - W[2k+1] and s = next W[2k] + next W[2k+1]; then
+  // X[2k] = (s + d)/2 and X[2k+1] = (s - d)/2 before the rotation.
+  for (int v = 0; v < 8; v++) {
+    float* row = coded + 8 * v;
+    for (int k = 0; k < 4; k++) {
+      const float d = wanted[8 * v + 2 * k] - wanted[8 * v + 2 * k + 1];
+      const float s = next ? next[8 * v + 2 * k] + next[8 * v + 2 * k + 1] : 0.0f;
+      row[2 * k] = (s + d) / 2;
+      row[2 * k + 1] = (s - d) / 2;
+    }
+    UnrotateOdd(row, 1, 1.0f);
+  }
+}
+
+void LappedForwardVertical(const float wanted[64], const float* next, float coded[64]) {
+  // The decoder gives Z[2r] = s_above + d and Z[2r+1] = s_above - d with
+  // s = 4 X[2r] + R[2r+1], d = 4 X[2r] - R[2r+1], R the rotated odd rows
+  // (4 × an orthogonal map of X's odd rows).
+  for (int c = 0; c < 8; c++) {
+    for (int r = 0; r < 4; r++) {
+      const float d = (wanted[16 * r + c] - wanted[16 * r + 8 + c]) / 2;
+      const float s = next ? (next[16 * r + c] + next[16 * r + 8 + c]) / 2 : 0.0f;
+      coded[16 * r + c] = (s + d) / 8;
+      coded[16 * r + 8 + c] = (s - d) / 2;
+    }
+    UnrotateOdd(coded + c, 8, 4.0f);
+  }
+}

@@ -1,0 +1,142 @@
+#include "engine/media/lossless_block_ops.h"
+
+#include <cstring>
+
+void BuildArrangementTable(uint32_t* table, uint32_t arrangement, uint32_t side,
+                           uint32_t channels) {
+  const uint32_t area = side * side;
+  uint32_t k = 0;
+  switch (arrangement & 3) {
+    case 0:
+      for (uint32_t i = 0; i < area * channels; i++) table[k++] = i;
+      break;
+    case 1:
+      for (uint32_t c = 0; c < channels; c++)
+        for (uint32_t x = 0; x < side; x++)
+          for (uint32_t y = 0; y < side; y++) table[k++] = c * area + y * side + x;
+      break;
+    case 2:
+      for (uint32_t i = 0; i < area; i++)
+        for (uint32_t c = 0; c < channels; c++) table[k++] = c * area + i;
+      break;
+    case 3:
+      for (uint32_t x = 0; x < side; x++)
+        for (uint32_t y = 0; y < side; y++)
+          for (uint32_t c = 0; c < channels; c++) table[k++] = c * area + y * side + x;
+      break;
+  }
+}
+
+InterChannelOperation DescribeInterChannel(uint32_t code) {
+  uint32_t source = (code >> 2) & 3;
+  uint32_t which = code & 3;
+  if (source == 0 || which == 0) return {0, 0};
+  source--;
+  // The two planes other than the source, in order.
+  const uint32_t first = source == 0 ? 1 : 0;
+  const uint32_t second = source == 2 ? 1 : 2;
+  uint32_t targets = 0;
+  if (which & 1) targets |= 1u << first;
+  if (which & 2) targets |= 1u << second;
+  return {targets, source};
+}
+
+void ScatterSymbols(uint8_t* planes, const int8_t* symbols, const uint32_t* table,
+                    uint32_t samples) {
+  for (uint32_t k = 0; k < samples; k++) planes[table[k]] = static_cast<uint8_t>(symbols[k]);
+}
+
+void GatherSymbols(int8_t* symbols, const uint8_t* planes, const uint32_t* table,
+                   uint32_t samples) {
+  for (uint32_t k = 0; k < samples; k++) symbols[k] = static_cast<int8_t>(planes[table[k]]);
+}
+
+namespace {
+
+void AddPlane(uint8_t* target, const uint8_t* source, uint32_t area) {
+  for (uint32_t i = 0; i < area; i++) target[i] = static_cast<uint8_t>(target[i] + source[i]);
+}
+
+void SubtractPlane(uint8_t* target, const uint8_t* source, uint32_t area) {
+  for (uint32_t i = 0; i < area; i++) target[i] = static_cast<uint8_t>(target[i] - source[i]);
+}
+
+}  // namespace
+
+void AddInterChannel(uint8_t* planes, uint32_t area, uint32_t channels, uint32_t code) {
+  InterChannelOperation op = DescribeInterChannel(code & kOpInterChannelMask);
+  if (op.targets == 0 || channels < 3) return;
+  for (uint32_t c = 0; c < 3; c++) {
+    if (op.targets & (1u << c)) AddPlane(planes + c * area, planes + op.source * area, area);
+  }
+}
+
+void SubtractInterChannel(uint8_t* planes, uint32_t area, uint32_t channels, uint32_t code) {
+  InterChannelOperation op = DescribeInterChannel(code & kOpInterChannelMask);
+  if (op.targets == 0 || channels < 3) return;
+  for (uint32_t c = 0; c < 3; c++) {
+    if (op.targets & (1u << c)) SubtractPlane(planes + c * area, planes + op.source * area, area);
+  }
+}
+
+void IntegrateLines(uint8_t* planes, uint32_t lines, uint32_t side, uint8_t* left,
+                    bool horizontal) {
+  for (uint32_t line = 0; line < lines; line++) {
+    uint8_t* p = planes + line * side;
+    if (horizontal) {
+      uint8_t sum = left[line];
+      for (uint32_t x = 0; x < side; x++) {
+        sum = static_cast<uint8_t>(sum + p[x]);
+        p[x] = sum;
+      }
+    }
+    left[line] = p[side - 1];
+  }
+}
+
+void DifferenceLines(uint8_t* planes, uint32_t lines, uint32_t side, uint8_t* left,
+                     bool horizontal) {
+  for (uint32_t line = 0; line < lines; line++) {
+    uint8_t* p = planes + line * side;
+    uint8_t last = p[side - 1];
+    if (horizontal) {
+      uint8_t previous = left[line];
+      for (uint32_t x = 0; x < side; x++) {
+        uint8_t value = p[x];
+        p[x] = static_cast<uint8_t>(value - previous);
+        previous = value;
+      }
+    }
+    left[line] = last;
+  }
+}
+
+void IntegrateColumns(uint8_t* planes, uint32_t channels, uint32_t side, uint8_t* top) {
+  for (uint32_t c = 0; c < channels; c++) {
+    uint8_t* plane = planes + c * side * side;
+    uint8_t* slice = top + c * side;
+    for (uint32_t x = 0; x < side; x++) plane[x] = static_cast<uint8_t>(plane[x] + slice[x]);
+    for (uint32_t y = 1; y < side; y++) {
+      uint8_t* row = plane + y * side;
+      const uint8_t* above = row - side;
+      for (uint32_t x = 0; x < side; x++) row[x] = static_cast<uint8_t>(row[x] + above[x]);
+    }
+    std::memcpy(slice, plane + (side - 1) * side, side);
+  }
+}
+
+void DifferenceColumns(uint8_t* planes, uint32_t channels, uint32_t side, uint8_t* top) {
+  for (uint32_t c = 0; c < channels; c++) {
+    uint8_t* plane = planes + c * side * side;
+    uint8_t* slice = top + c * side;
+    for (uint32_t x = 0; x < side; x++) {
+      uint8_t previous = slice[x];
+      slice[x] = plane[(side - 1) * side + x];
+      for (uint32_t y = 0; y < side; y++) {
+        uint8_t value = plane[y * side + x];
+        plane[y * side + x] = static_cast<uint8_t>(value - previous);
+        previous = value;
+      }
+    }
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The lossless image encoder: produces the image info and the coded picture
+// (the body of "ImageFrm") that QUVRADecoder decodes back to the same
+// pixels. Per block it picks the arrangement, the inter-channel operation
+// and the difference flags that code the block smallest.
+#include <cstdint>
+#include <vector>
+
+#include "engine/media/qvi_file.h"
+
+// The picture to code, top row first.
+struct LosslessSourcePicture {
+  // kPXLFormatGrey, kPXLFormatColor | kPXLFormatWithPalette (8-bit indexes),
+  // kPXLFormatColor (24 or 32 bits) or kPXLFormatRGBA (32 bits).
+  uint32_t formatType = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bitsPerPixel = 0;  // 8, 24 (blue, green, red) or 32 (blue, green, red, alpha)
+  const uint8_t* pixels = nullptr;
+  int32_t bytesPerLine = 0;
+};
+
+struct LosslessEncodeOptions {
+  int32_t architecture = kQVIArchHuffman;      // kQVIArchGamma, kQVIArchHuffman, kQVIArchArithmetic
+  uint32_t codecVersion = kQVICodecVersion2;  // kQVICodecVersion1 only with kQVIArchGamma
+  int32_t blockingDegree = 4;                 // 3 to 6
+  bool bottomUp = true;         // rows coded bottom row first (positive height)
+  bool operationTable = false;  // every operation code ahead of the symbols
+};
+
+// 0 on success; 1 for a picture or a combination of options the decoder
+// does not accept (the arithmetic code has no operation table for pictures
+// of three or four channels).
+int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEncodeOptions& options,
+                        QVIImageInfo* info, std::vector<uint8_t>* frame);

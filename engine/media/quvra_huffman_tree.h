@@ -1,0 +1,54 @@
+#pragma once
+// The adaptive Huffman tree of the entropy coder. Decoder and encoder share
+// this code, so both sides keep exactly the same tree after every symbol.
+//
+// Nodes 0..0x200 with the root at 0x200; nodes are allocated downwards and
+// the weights never decrease with the node index (the sibling order). A
+// node's children are at childCode and childCode + 1; a child code with
+// bit 31 set marks a leaf whose low 31 bits are the symbol, or 0x7FFFFFFF
+// for the escape leaf.
+#include <cstdint>
+
+inline constexpr uint32_t kHuffmanRoot = 0x200;
+inline constexpr uint32_t kHuffmanNone = 0x8000;          // no leaf, no parent, no child
+inline constexpr uint32_t kHuffmanLeafBit = 0x80000000;
+inline constexpr uint32_t kHuffmanEscapeCode = 0xFFFFFFFF;  // child code of the escape leaf
+inline constexpr uint32_t kHuffmanEscapeSymbol = 0x7FFFFFFF;
+inline constexpr uint32_t kHuffmanFreezeWeight = 0x3FFF;   // root weight that stops adapting
+inline constexpr uint32_t kHuffmanRebuildWeight = 0x4000;  // root weight that halves the tree
+
+struct QUVRAHuffmanNode {
+  uint16_t weight;
+  uint16_t parent;
+  uint32_t childCode;
+};
+
+struct QUVRAHuffmanTree {
+  QUVRAHuffmanNode nodes[0x201];
+  uint32_t symbolLeaf[256];  // node of each symbol's leaf, or kHuffmanNone
+  uint32_t escapeLeaf;       // node of the escape leaf, or kHuffmanNone
+  uint32_t treePointer;      // lowest node in use
+
+  // The empty tree.
+  void Initialize();
+  bool IsEmpty() const { return nodes[kHuffmanRoot].childCode == kHuffmanNone; }
+  // True when a used leaf is no longer counted.
+  bool IsFrozen(uint32_t updateAlways) const {
+    return updateAlways == 0 && nodes[kHuffmanRoot].weight >= kHuffmanFreezeWeight;
+  }
+  // A leaf was used: counts it (unless frozen), keeps the sibling order and
+  // halves the tree when the root gets too heavy.
+  void CountLeaf(uint32_t leaf, uint32_t updateAlways);
+  // Adds a leaf for a symbol that the tree does not hold yet.
+  void AddNewEntry(uint32_t symbol);
+  // The leaf node of a symbol (any value, lengths included), or kHuffmanNone.
+  uint32_t FindLeaf(uint32_t symbol) const;
+
+ private:
+  // Restores the sibling order after the weight of node e went up by one,
+  // carrying the increase to the root, then halves the tree if needed.
+  void Update(uint32_t e);
+  void Rebuild();
+  // A node now sits at position: point its children or its symbol entry at it.
+  void Adopt(uint32_t position);
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Lookup tables of the decoders, built once when the library starts
+// (nuvInitializeLibrary calls InitializeQUVRADecoderTables). Until they are
+// built the decoders take their plain paths, which give the same results.
+#include <cstdint>
+
+// Builds the tables; later calls do nothing.
+void InitializeQUVRADecoderTables();
+
+// The gamma code that starts a 16-bit window (first bit in bit 15): its
+// value and its length in bits, or length 0 when it does not end within
+// the window. Codes of up to 15 bits (values up to 255) are in the table.
+struct GammaCodeEntry {
+  uint8_t value;
+  uint8_t length;
+};
+inline constexpr uint32_t kGammaTableBits = 16;
+// Null before the tables are built.
+const GammaCodeEntry* GetGammaCodeTable();

@@ -1,0 +1,25 @@
+#include "game/scenes/loading_scene.h"
+
+#include "game/app/services.h"
+#include "game/resources/image_table.h"
+#include "game/scenes/scene_manager.h"
+
+CLoadingScene::CLoadingScene() {
+  if (gServices.imageTable != nullptr) gServices.imageTable->Load(kLoadingImageId);
+}
+
+int CLoadingScene::Draw() {
+  drawList_.AddRequest(kLoadingImageId, 0, 0, 0, 0, 0, nullptr, 0, 0xFFFFFF, 0, 0.0, 0.0, 0.0, 0,
+                       1.0, 1.0, 1.0, nullptr, 0, 0);
+  drawList_.DrawAll();
+  return 0;
+}
+
+int CLoadingScene::Update(bool, const InputRecord&) {
+  CImageTable* table = gServices.imageTable;
+  if ((table == nullptr || table->LoadNext() == 1) && gServices.sceneManager != nullptr)
+    gServices.sceneManager->EndScene(this);
+  return 0;
+}
+
+CScene* CreateLoadingScene(const SceneCatalogueEntry&) { return new CLoadingScene; }

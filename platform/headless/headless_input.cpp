@@ -1,0 +1,46 @@
+#include "platform/headless/headless_input.h"
+
+#include <cstring>
+
+#include "platform/sdl/sdl_input_joystick.h"
+
+namespace platform {
+namespace {
+
+class SilentKeyboard final : public KeyboardDevice {
+ public:
+  int32_t Acquire() override {
+    acquired_ = true;
+    return kInputOk;
+  }
+  void Unacquire() override { acquired_ = false; }
+  int32_t GetState(uint8_t state[kKeyboardStateSize]) override {
+    std::memset(state, 0, kKeyboardStateSize);
+    return acquired_ ? kInputOk : kInputNotAcquired;
+  }
+
+ private:
+  bool acquired_ = false;
+};
+
+}  // namespace
+
+int32_t HeadlessInputDevices::Open() { return sdl_input::OpenJoystickSubsystem(); }
+
+void HeadlessInputDevices::Close() { sdl_input::CloseJoystickSubsystem(); }
+
+std::unique_ptr<KeyboardDevice> HeadlessInputDevices::CreateKeyboard(int32_t* result) {
+  *result = kInputOk;
+  return std::make_unique<SilentKeyboard>();
+}
+
+std::vector<JoystickId> HeadlessInputDevices::EnumerateJoysticks() {
+  return sdl_input::EnumerateJoysticks();
+}
+
+std::unique_ptr<JoystickDevice> HeadlessInputDevices::CreateJoystick(JoystickId id,
+                                                                     int32_t* result) {
+  return sdl_input::CreateJoystick(id, result);
+}
+
+}  // namespace platform

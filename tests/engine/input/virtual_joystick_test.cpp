@@ -1,0 +1,125 @@
+// The manager on the real joystick path: the headless backend's SDL
+// joystick subsystem with SDL's virtual pads plugged in.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/input/joystick_manager.h"
+#include "engine/input/key_table.h"
+#include "platform/backend.h"
+#include "platform/headless/headless_input_virtual.h"
+
+namespace {
+
+using platform::JoystickAxis;
+using platform::VirtualJoystick;
+
+class VirtualJoystickTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::Backend::Install(platform::CreateHeadlessBackend({})); }
+  void TearDown() override {
+    manager.Close();
+    pads.clear();
+    platform::Backend::Install(nullptr);
+  }
+
+  VirtualJoystick& Plug() {
+    pads.push_back(std::make_unique<VirtualJoystick>());
+    return *pads.back();
+  }
+  bool Down(uint8_t number, uint8_t input) {
+    return manager.IsJoystickInputDown(number, input);
+  }
+
+  std::vector<std::unique_ptr<VirtualJoystick>> pads;
+  JoyStickManager manager;
+};
+
+TEST_F(VirtualJoystickTest, StickOnlyCountsAtItsEndStop) {
+  VirtualJoystick& pad = Plug();
+  ASSERT_TRUE(pad.IsPlugged());
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  ASSERT_EQ(JoyStickManager::GetJoystickCount(), 1);
+
+  pad.SetAxis(JoystickAxis::kY, 32767);
+  pad.SetAxis(JoystickAxis::kX, -32768);
+  manager.PollJoysticks();
+  EXPECT_TRUE(Down(1, kJoystickInputDown));
+  EXPECT_TRUE(Down(1, kJoystickInputLeft));
+  EXPECT_FALSE(Down(1, kJoystickInputUp));
+  EXPECT_FALSE(Down(1, kJoystickInputRight));
+
+  // One step short of the end reads 999 of 1000: no direction.
+  pad.SetAxis(JoystickAxis::kY, 32766);
+  pad.SetAxis(JoystickAxis::kX, -32767);
+  manager.PollJoysticks();
+  EXPECT_FALSE(Down(1, kJoystickInputDown));
+  EXPECT_FALSE(Down(1, kJoystickInputLeft));
+}
+
+TEST_F(VirtualJoystickTest, HatSteersLikeTheStick) {
+  VirtualJoystick& pad = Plug();
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  pad.SetHat(platform::kHatUp | platform::kHatRight);
+  manager.PollJoysticks();
+  EXPECT_TRUE(Down(1, kJoystickInputUp));
+  EXPECT_TRUE(Down(1, kJoystickInputRight));
+  EXPECT_FALSE(Down(1, kJoystickInputDown));
+  EXPECT_FALSE(Down(1, kJoystickInputLeft));
+  pad.SetHat(platform::kHatCentred);
+  manager.PollJoysticks();
+  EXPECT_FALSE(Down(1, kJoystickInputUp));
+}
+
+TEST_F(VirtualJoystickTest, ButtonsAreInputsFromFour) {
+  VirtualJoystick& pad = Plug();
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  pad.SetButton(5, true);
+  pad.SetButton(31, true);
+  manager.PollJoysticks();
+  EXPECT_TRUE(Down(1, 9));
+  EXPECT_TRUE(Down(1, 35));
+  EXPECT_FALSE(Down(1, 4));
+  pad.SetButton(5, false);
+  manager.PollJoysticks();
+  EXPECT_FALSE(Down(1, 9));
+}
+
+TEST_F(VirtualJoystickTest, TheLastPadPluggedInIsNumberOne) {
+  VirtualJoystick& older = Plug();
+  VirtualJoystick& newer = Plug();
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  ASSERT_EQ(JoyStickManager::GetJoystickCount(), 2);
+  older.SetButton(0, true);
+  newer.SetButton(1, true);
+  manager.PollJoysticks();
+  EXPECT_TRUE(Down(1, 5));
+  EXPECT_FALSE(Down(1, 4));
+  EXPECT_TRUE(Down(2, 4));
+  EXPECT_FALSE(Down(2, 5));
+}
+
+TEST_F(VirtualJoystickTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNotSeen) {
+  VirtualJoystick& pad = Plug();
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  CKeyTable* table = manager.CreateKeyTable();
+  ASSERT_NE(table, nullptr);
+  table->AddBinding(kButtonConfirm, 1, 4);
+  pad.SetButton(0, true);
+  manager.PollJoysticks();
+  InputRecord record;
+  table->BuildInputRecord(&record);
+  EXPECT_EQ(record.held, 1u << kButtonConfirm);
+
+  pad.Unplug();
+  VirtualJoystick& replacement = Plug();
+  replacement.SetButton(0, true);
+  manager.PollJoysticks();
+  table->BuildInputRecord(&record);
+  EXPECT_EQ(record.held, 0);
+  EXPECT_EQ(record.released, 1u << kButtonConfirm);
+  EXPECT_EQ(manager.GetFirstJoystick()->result, platform::kInputUnplugged);
+  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 1) << "joysticks are listed once, at opening";
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+// halvo-pack info: the file header, the record tree, the information
+// records, the palette size, the texts and the description tags of an
+// image or music file.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/file_object.h"
+#include "engine/media/image_info.h"
+#include "engine/media/kvb_file.h"
+#include "engine/media/qvi_file.h"
+#include "engine/media/qvi_tag_info.h"
+#include "pack_args.h"
+#include "pack_commands.h"
+#include "pack_files.h"
+#include "platform/codepage.h"
+
+namespace pack {
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08" PRIX32, value);
+  return text;
+}
+
+std::string Utf8(const EWideString& text) { return platform::WideToUtf8(text.GetView()); }
+
+// Engine texts end in a line break for the debug trace; the tool adds its own.
+std::string WithoutLineBreak(const char* text) {
+  std::string line = text;
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+std::string TagText(const uint8_t* tag) {
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t c = tag[i];
+    if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+      text += escaped;
+    }
+  }
+  return text;
+}
+
+bool IsContainerRecord(const uint8_t* tag) {
+  return std::memcmp(tag, kQVITagHeader, 8) == 0 || std::memcmp(tag, kQVITagStream, 8) == 0;
+}
+
+// Lists the records of the current level and, for "Header  " and
+// "Stream  ", the records inside them.
+void PrintRecords(KVBFile* container, int depth) {
+  while (container->DescendRecord(nullptr) == 0) {
+    const KVBRecord* record = container->GetCurrentRecord();
+    std::printf("%*s\"%s\" %" PRIu64 " bytes\n", 2 + depth * 2, "", TagText(record->tag).c_str(),
+                record->length);
+    if (depth == 0 && IsContainerRecord(record->tag)) PrintRecords(container, depth + 1);
+    container->AscendRecord();
+  }
+}
+
+const char* ArchitectureName(int32_t architecture) {
+  switch (architecture) {
+    case kQVIArchGamma: return "gamma run-length";
+    case kQVIArchHuffman: return "adaptive Huffman";
+    case kQVIArchArithmetic: return "adaptive arithmetic";
+    default: return "unknown";
+  }
+}
+
+std::string TransformationName(uint32_t transformation) {
+  if (transformation == kQVILosslessTransform) return "lossless";
+  if (transformation == 1 || transformation == 5 || transformation == 0x105) return "transform";
+  return "unknown";
+}
+
+std::string FormatName(uint32_t formatType) {
+  const uint32_t kind = formatType & kPXLFormatKindMask;
+  std::string name = kind == kPXLFormatColor ? "colour" : kind == kPXLFormatGrey ? "grey" : "unknown kind";
+  if (formatType & kPXLFormatWithPalette) name += ", palette";
+  if (formatType & kPXLFormatWithAlpha) name += ", alpha";
+  return name;
+}
+
+void PrintImageInfo(const char* title, const QVIImageInfo& info) {
+  std::printf("%s:\n", title);
+  std::printf("  codec version: %s\n", Hex(info.codecVersion).c_str());
+  std::printf("  transformation: %s (%s)\n", Hex(info.transformation).c_str(),
+              TransformationName(info.transformation).c_str());
+  std::printf("  architecture: %" PRId32 " (%s)\n", info.architecture,
+              ArchitectureName(info.architecture));
+  std::printf("  format type: %s (%s)\n", Hex(info.formatType).c_str(),
+              FormatName(info.formatType).c_str());
+  std::printf("  width: %" PRId32 "\n", info.width);
+  std::printf("  height: %" PRId32 " (%s)\n", info.height,
+              info.height < 0 ? "top row first" : "bottom row first");
+  std::printf("  bits per pixel: %" PRId32 "\n", info.bitsPerPixel);
+  std::printf("  chroma sampling: %s\n", Hex(info.chromaSampling).c_str());
+  std::printf("  blocking degree: %" PRId32 "\n", info.blockingDegree);
+}
+
+void PrintSoundInfo(const QVISoundInfo& info) {
+  std::printf("sound info:\n");
+  std::printf("  codec version: %s\n", Hex(info.codecVersion).c_str());
+  std::printf("  transformation: %s (%s)\n", Hex(info.transformation).c_str(),
+              TransformationName(info.transformation).c_str());
+  std::printf("  architecture: %" PRId32 " (%s)\n", info.architecture,
+              ArchitectureName(info.architecture));
+  std::printf("  channels: %" PRIu32 "\n", info.channels);
+  std::printf("  samples per second: %" PRIu32 "\n", info.samplesPerSecond);
+  std::printf("  subband degree: %" PRIu32 "\n", info.subbandDegree);
+  std::printf("  total samples: %" PRIu32 "\n", info.totalSamples);
+  std::printf("  lapped degree: %" PRIu32 "\n", info.lappedDegree);
+  std::printf("  bits per sample: %" PRIu32 "\n", info.bitsPerSample);
+}
+
+// Prints a possibly multi-line text, each line indented.
+void PrintIndented(const std::string& text, const char* indent) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::printf("%s%s\n", indent, line.c_str());
+    start = end + 1;
+  }
+}
+
+// The size of the palette record the image loader reads, or -1.
+int64_t PaletteRecordLength(EMemoryFile* memory) {
+  memory->Seek(0, kSeekBegin);
+  KVBFile container;
+  if (container.Open(memory, nullptr) != 0 || container.DescendRecord(kQVITagStream) != 0) {
+    return -1;
+  }
+  while (container.DescendRecord(nullptr) == 0) {
+    const KVBRecord* record = container.GetCurrentRecord();
+    if (std::memcmp(record->tag, kQVITagImageFrame, 8) == 0) return -1;
+    if (std::memcmp(record->tag, kQVITagPalette, 8) == 0) {
+      return static_cast<int64_t>(record->length);
+    }
+    container.AscendRecord();
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+  PackArgs parsed;
+  if (!parsed.Parse(args, {})) return Usage(parsed.Error());
+  if (parsed.Positional().size() != 1) return Usage("info needs FILE");
+  const std::string& input = parsed.Positional()[0];
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(input, &bytes)) {
+    PrintError("cannot read " + input);
+    return kExitRefused;
+  }
+  EMemoryFile memory;
+  memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
+
+  KVBFile container;
+  if (container.Open(&memory, nullptr) != 0) {
+    PrintError(input + ": " + WithoutLineBreak(container.GetTraceMessage()));
+    return kExitRefused;
+  }
+  const KVBFileHeader& header = container.GetFileHeader();
+  char description[49] = {};
+  std::memcpy(description, header.formatDescription, 48);
+  std::printf("file: %s\n", input.c_str());
+  std::printf("file identifier: %s \"%s\"\n", Hex(header.fileIdentifier).c_str(), description);
+  std::printf("records:\n");
+  PrintRecords(&container, 0);
+  container.Close();
+
+  memory.Seek(0, kSeekBegin);
+  QVIFile file;
+  const int opened = file.Open(&memory, kQVIOpenHeader);
+  if (opened == QVIFile::kOpenRefused) {
+    PrintError(input + ": " + file.GetOpenMessage());
+    return kExitRefused;
+  }
+  if (opened != QVIFile::kOpenSucceeded) {
+    PrintError(input + ": the \"Header  \" or \"FileHdr \" record is missing or damaged");
+    return kExitRefused;
+  }
+  const QVIFileHeader& fileHeader = file.GetQVIFileHeader();
+  std::printf("file version: %s\n", Hex(fileHeader.version).c_str());
+  const uint32_t contents = file.GetContents();
+  if (contents & kQVIHasImageInfo) PrintImageInfo("image info", file.GetImageInfo());
+  if (contents & kQVIHasPreviewInfo) PrintImageInfo("preview info", file.GetPreviewInfo());
+  if (contents & kQVIHasSoundInfo) PrintSoundInfo(file.GetSoundInfo());
+  if (contents & kQVIHasSequence) {
+    std::printf("sequence: %" PRIu32 " entries\n", file.GetSequenceCount());
+  }
+  const int64_t paletteLength = PaletteRecordLength(&memory);
+  if (paletteLength >= 0) {
+    const int64_t entries = (paletteLength < 1024 ? paletteLength : 1024) / 4;
+    std::printf("palette: %" PRId64 " entries\n", entries);
+  }
+  if (contents & kQVIHasCopyright) {
+    std::printf("copyright:\n");
+    PrintIndented(Utf8(file.GetCopyright()), "  ");
+  }
+  if (contents & kQVIHasDescription) {
+    QVITagInfo tags;
+    tags.CreateTagInfo(file.GetDescription());
+    std::printf("description tags:\n");
+    for (int32_t i = 0; i < tags.GetCount(); ++i) {
+      const QVITag* tag = tags.GetAt(i);
+      std::printf("  %s:\n", Utf8(tag->name).c_str());
+      PrintIndented(Utf8(tag->value), "    ");
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace pack

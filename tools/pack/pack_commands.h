@@ -1,0 +1,13 @@
+#pragma once
+// The commands of halvo-pack; each takes the words after its name and
+// returns the exit status.
+#include <string>
+#include <vector>
+
+namespace pack {
+
+int RunImageEncode(const std::vector<std::string>& args);
+int RunImageDecode(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+
+}  // namespace pack
