@@ -38,7 +38,8 @@ int32_t nuvInitializeLibrary() {
 
   nuvEnableProcessorType(0);
   SetFloatingPointState(SseEnabled());
-  // The decoders' transform tables are built here.
+  // The decoders build their tables when the program starts them (the media
+  // layer sits above this library); see the program's entry.
   yamGetGlobalHeap();
   gSharedHeap.store(yamHeapCreate(0, 0, kYamHeapZeroFill, nullptr));
   nuvInitializeTask();

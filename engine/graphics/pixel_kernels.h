@@ -32,6 +32,10 @@ struct PXLLineKernels {
   // channel saturating, alpha unchanged: the term is (c (a + 1)) >> 8, or
   // with mmxForm (a (c + 1)) >> 8. Both give 0 for a = 0 and c for a = 255.
   void (*addColour)(uint32_t* words, int32_t count, uint32_t colour, bool mmxForm);
+  // blendOverScaled (scale 256: blendOver) of height rows of width words;
+  // the pitches are in bytes.
+  void (*blendOverRect)(uint8_t* target, ptrdiff_t targetPitch, const uint8_t* source,
+                        ptrdiff_t sourcePitch, int32_t width, int32_t height, uint32_t scale);
   // blendOverScaled of the walk's samples, without a line in between.
   void (*blendOverSampled)(uint32_t* target, const PXLSampleWalk& walk, int32_t count,
                            uint32_t scale);

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // Each word's alpha in all four lanes of its half.
@@ -44,7 +47,9 @@ inline __m128i Load(const uint32_t* p) {
 }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-void VectorBlendOver(uint32_t* target, const uint32_t* source, int32_t count) {
+// Eight words at a time: empty margins skip the arithmetic and opaque
+// insides are stored as they are, with the blend's own results.
+inline void BlendOverLine(uint32_t* target, const uint32_t* source, int32_t count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   int32_t i = 0;
@@ -65,8 +70,12 @@ void VectorBlendOver(uint32_t* target, const uint32_t* source, int32_t count) {
   for (; i < count; ++i) target[i] = PXLBlendOverWord(target[i], source[i]);
 }
 
-void VectorBlendOverScaled(uint32_t* target, const uint32_t* source, int32_t count,
-                           uint32_t scale) {
+void VectorBlendOver(uint32_t* target, const uint32_t* source, int32_t count) {
+  BlendOverLine(target, source, count);
+}
+
+inline void BlendOverScaledLine(uint32_t* target, const uint32_t* source, int32_t count,
+                                uint32_t scale) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i lanes = _mm_set1_epi16(static_cast<int16_t>(scale));
   int32_t i = 0;
@@ -76,6 +85,28 @@ void VectorBlendOverScaled(uint32_t* target, const uint32_t* source, int32_t cou
     Store(target + i, BlendOver4(Load(target + i), Scale4(s, lanes)));
   }
   for (; i < count; ++i) target[i] = PXLBlendOverWord(target[i], PXLScaleWord(source[i], scale));
+}
+
+void VectorBlendOverScaled(uint32_t* target, const uint32_t* source, int32_t count,
+                           uint32_t scale) {
+  BlendOverScaledLine(target, source, count, scale);
+}
+
+void VectorBlendOverRect(uint8_t* target, ptrdiff_t targetPitch, const uint8_t* source,
+                         ptrdiff_t sourcePitch, int32_t width, int32_t height, uint32_t scale) {
+  for (int32_t row = 0; row < height; ++row, target += targetPitch, source += sourcePitch) {
+    auto* to = reinterpret_cast<uint32_t*>(target);
+    const auto* from = reinterpret_cast<const uint32_t*>(source);
+    // The target rows of a sprite lie far apart; ask for the next two
+    // while this one is blended.
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(target) + 2 * targetPitch;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * width - 4), _MM_HINT_T0);
+    if (scale == 256)
+      BlendOverLine(to, from, width);
+    else
+      BlendOverScaledLine(to, from, width, scale);
+  }
 }
 
 void VectorScaleBytes(uint32_t* words, int32_t count, uint32_t scale) {
@@ -116,31 +147,42 @@ void VectorAddColour(uint32_t* words, int32_t count, uint32_t colour, bool mmxFo
 
 void VectorBlendOverSampled(uint32_t* target, const PXLSampleWalk& walk, int32_t count,
                             uint32_t scale) {
+  // Locals, so that the stores to the target cannot be taken to change them.
+  const uint8_t* const pixels = walk.pixels;
+  const ptrdiff_t pitch = walk.pitch;
+  const int64_t du = walk.du;
+  const int64_t dv = walk.dv;
+  auto sample = [pixels, pitch](int64_t u, int64_t v) {
+    uint32_t word;
+    std::memcpy(&word, pixels + static_cast<ptrdiff_t>(v >> 16) * pitch + (u >> 16) * 4,
+                sizeof word);
+    return static_cast<int>(word);
+  };
   const __m128i zero = _mm_setzero_si128();
+  const __m128i force = _mm_set1_epi32(static_cast<int>(walk.forceAlpha));
   const __m128i lanes = _mm_set1_epi16(static_cast<int16_t>(scale));
   int64_t u = walk.u;
   int64_t v = walk.v;
   int32_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const uint32_t w0 = PXLSample(walk, u, v);
-    const uint32_t w1 = PXLSample(walk, u + walk.du, v + walk.dv);
-    const uint32_t w2 = PXLSample(walk, u + 2 * walk.du, v + 2 * walk.dv);
-    const uint32_t w3 = PXLSample(walk, u + 3 * walk.du, v + 3 * walk.dv);
-    u += 4 * walk.du;
-    v += 4 * walk.dv;
-    __m128i s = _mm_set_epi32(static_cast<int>(w3), static_cast<int>(w2), static_cast<int>(w1),
-                              static_cast<int>(w0));
+    const int w0 = sample(u, v);
+    const int w1 = sample(u + du, v + dv);
+    const int w2 = sample(u + 2 * du, v + 2 * dv);
+    const int w3 = sample(u + 3 * du, v + 3 * dv);
+    u += 4 * du;
+    v += 4 * dv;
+    __m128i s = _mm_or_si128(_mm_set_epi32(w3, w2, w1, w0), force);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
     if (scale != 256) s = Scale4(s, lanes);
     Store(target + i, BlendOver4(Load(target + i), s));
   }
-  for (; i < count; ++i, u += walk.du, v += walk.dv)
+  for (; i < count; ++i, u += du, v += dv)
     target[i] = PXLBlendOverWord(target[i], PXLScaleWord(PXLSample(walk, u, v), scale));
 }
 
 constexpr PXLLineKernels kVectorKernels = {
-    VectorBlendOver,   VectorBlendOverScaled,  VectorScaleBytes,
-    VectorAddColour,   VectorBlendOverSampled,
+    VectorBlendOver, VectorBlendOverScaled, VectorScaleBytes,
+    VectorAddColour, VectorBlendOverRect,   VectorBlendOverSampled,
 };
 
 }  // namespace

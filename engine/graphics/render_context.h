@@ -52,13 +52,13 @@ class PXLRenderContext : public PXLDrawInterface {
 
   // How the pipeline treats each line.
   struct PipelinePlan {
-    bool direct = false;  // blend straight from the source row
-    bool sampled = false; // blend straight from the turned source
+    bool direct = false;     // blend straight from the source rows
+    bool sampled = false;    // blend the turned source's samples as read
     bool addColour = false;
     bool mmxForm = false;
-    bool scale = false;     // transparency scales the source words
-    bool fuseScale = false; // ...inside the blend
-    bool over = false;      // blend, else replace
+    bool scale = false;      // transparency scales the source words
+    bool fuseScale = false;  // ...inside the blend
+    bool over = false;       // blend, else replace
     uint32_t forceAlpha = 0;
   };
 
@@ -80,9 +80,9 @@ class PXLRenderContext : public PXLDrawInterface {
   PXLRenderContext() = default;
   ~PXLRenderContext() override;
 
-  // SetupDraw's steps.
-  // -1: the source rectangle is empty (refused); 0: nothing reaches the
-  // clip rectangle; 1: placed.
+  // SetupDraw's steps. PlaceDrawing gives -1 for an empty source
+  // rectangle (refused), 0 when nothing reaches the clip rectangle, 1 when
+  // placed.
   int PlaceDrawing(const PXLDrawParams& params, uint32_t* flags);
   void BuildLookup(const PXLDrawParams& params, uint32_t flags);
   int ChooseRoute(uint32_t flags, uint32_t colourOp);

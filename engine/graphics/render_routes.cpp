@@ -226,18 +226,11 @@ void PXLRenderContext::RunPipeline() {
     const PXLBlitGeometry& g = plan_.blit;
     if (p.direct && target_->bitsPerPixel == 32 && !plan_.depthTest) {
       // The common sprite: whole source rows blended straight in.
-      const uint8_t* from = SourceRow(source, g.sourceTop) + 4 * static_cast<ptrdiff_t>(g.sourceLeft);
-      uint8_t* to = TargetRow(g.targetTop) + 4 * static_cast<ptrdiff_t>(g.targetLeft);
-      for (int32_t r = 0; r < g.height; ++r) {
-        auto* words = reinterpret_cast<uint32_t*>(to);
-        const auto* sourceWords = reinterpret_cast<const uint32_t*>(from);
-        if (p.fuseScale)
-          kernels_->blendOverScaled(words, sourceWords, g.width, plan_.scale);
-        else
-          kernels_->blendOver(words, sourceWords, g.width);
-        from += source.bytesPerLine;
-        to += target_->bytesPerLine;
-      }
+      kernels_->blendOverRect(
+          TargetRow(g.targetTop) + 4 * static_cast<ptrdiff_t>(g.targetLeft),
+          target_->bytesPerLine,
+          SourceRow(source, g.sourceTop) + 4 * static_cast<ptrdiff_t>(g.sourceLeft),
+          source.bytesPerLine, g.width, g.height, p.fuseScale ? plan_.scale : 256);
       return;
     }
     for (int32_t r = 0; r < g.height; ++r) {
@@ -256,12 +249,14 @@ void PXLRenderContext::RunPipeline() {
   }
 
   const PXLInverseMapping& mapping = plan_.mapping;
-  for (int32_t row = mapping.firstRow; row <= mapping.lastRow; ++row) {
+  PXLSpanWalker spans(mapping, clip_);
+  for (int32_t rows = mapping.lastRow - mapping.firstRow + 1; rows > 0; --rows) {
+    int32_t row = 0;
     int32_t first = 0;
     int32_t count = 0;
     int64_t u = 0;
     int64_t v = 0;
-    if (!PXLInverseSpan(mapping, row, clip_, &first, &count, &u, &v)) continue;
+    if (!spans.Next(&row, &first, &count, &u, &v)) continue;
     if (p.sampled) {
       // The common turned sprite: samples blended as they are read.
       const PXLSampleWalk walk{source.pixels, source.bytesPerLine, u, v, mapping.i00,

@@ -9,37 +9,10 @@ namespace {
 constexpr double kFixedOne = 65536.0;
 constexpr int64_t kLargestStep = int64_t{1} << 30;
 
-// floor(a / b) for b != 0: a first guess from the reciprocal (a division
-// per line would cost more than the line), then corrected to the exact
-// quotient.
-int64_t FloorDiv(int64_t a, int64_t b, double reciprocal) {
-  int64_t q = static_cast<int64_t>(static_cast<double>(a) * reciprocal);
-  if (b > 0) {
-    while (b * q > a) --q;
-    while (b * (q + 1) <= a) ++q;
-  } else {
-    while (b * q < a) --q;
-    while (b * (q + 1) >= a) ++q;
-  }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if (a % b != 0 && ((a < 0) != (b < 0))) --q;
   return q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b, double reciprocal) { return -FloorDiv(-a, b, reciprocal); }
-
-// Narrows [*low, *high] to the d with lo <= base + step d <= hi.
-void Restrict(int64_t base, int64_t step, double reciprocal, int64_t lo, int64_t hi,
-              int64_t* low, int64_t* high) {
-  if (step == 0) {
-    if (base < lo || base > hi) *high = *low - 1;
-    return;
-  }
-  if (step > 0) {
-    *low = std::max(*low, CeilDiv(lo - base, step, reciprocal));
-    *high = std::min(*high, FloorDiv(hi - base, step, reciprocal));
-  } else {
-    *low = std::max(*low, CeilDiv(hi - base, step, reciprocal));
-    *high = std::min(*high, FloorDiv(lo - base, step, reciprocal));
-  }
 }
 
 int32_t ClampToInt(double value) {
@@ -135,8 +108,6 @@ bool PXLSetupInverseMapping(const float m[4], const PXLImageRect& origin,
   out->i01 = fixed[1];
   out->i10 = fixed[2];
   out->i11 = fixed[3];
-  out->reciprocal00 = fixed[0] != 0 ? 1.0 / static_cast<double>(fixed[0]) : 0.0;
-  out->reciprocal10 = fixed[2] != 0 ? 1.0 / static_cast<double>(fixed[2]) : 0.0;
   // The centre of target pixel (x, y) lies half a step from the origin.
   out->u0 = int64_t{origin.left} * 65536 + ((fixed[0] + fixed[1]) >> 1);
   out->v0 = int64_t{origin.top} * 65536 + ((fixed[2] + fixed[3]) >> 1);
@@ -148,24 +119,79 @@ bool PXLSetupInverseMapping(const float m[4], const PXLImageRect& origin,
   return true;
 }
 
-bool PXLInverseSpan(const PXLInverseMapping& mapping, int32_t row, const PXLImageRect& clip,
-                    int32_t* first, int32_t* count, int64_t* u, int64_t* v) {
-  const int64_t dy = int64_t{row} - mapping.y;
-  const int64_t uBase = mapping.u0 + mapping.i01 * dy;
-  const int64_t vBase = mapping.v0 + mapping.i11 * dy;
-  int64_t low = int64_t{clip.left} - mapping.x;
-  int64_t high = int64_t{clip.right} - mapping.x;
-  Restrict(uBase, mapping.i00, mapping.reciprocal00, int64_t{mapping.bounds.left} * 65536,
-           (int64_t{mapping.bounds.right} + 1) * 65536 - 1, &low, &high);
-  if (low > high) return false;
-  Restrict(vBase, mapping.i10, mapping.reciprocal10, int64_t{mapping.bounds.top} * 65536,
-           (int64_t{mapping.bounds.bottom} + 1) * 65536 - 1, &low, &high);
-  if (low > high) return false;
-  *first = static_cast<int32_t>(mapping.x + low);
-  *count = static_cast<int32_t>(high - low + 1);
-  *u = uBase + mapping.i00 * low;
-  *v = vBase + mapping.i10 * low;
-  return true;
+PXLFloorWalk::PXLFloorWalk(int64_t a, int64_t c, int64_t b) {
+  if (b < 0) {
+    a = -a;
+    c = -c;
+    b = -b;
+  }
+  divisor_ = b;
+  quotient_ = FloorDiv(a, b);
+  remainder_ = a - quotient_ * b;
+  quotientStep_ = FloorDiv(c, b);
+  remainderStep_ = c - quotientStep_ * b;
+}
+
+void PXLSpanWalker::Axis::Start(int64_t base0, int64_t stepAlong, int64_t stepDown, int64_t low,
+                                int64_t high) {
+  step = stepAlong;
+  base = base0;
+  perRow = stepDown;
+  lo = low;
+  hi = high;
+  if (step == 0) return;
+  // First d = ceil of the bound nearer the start, last d = floor of the
+  // other one; ceil(x / s) = -floor(-x / s).
+  const int64_t near = step > 0 ? lo : hi;
+  const int64_t far = step > 0 ? hi : lo;
+  lower = PXLFloorWalk(base - near, perRow, step);
+  upper = PXLFloorWalk(far - base, -perRow, step);
+}
+
+void PXLSpanWalker::Axis::Restrict(int64_t* low, int64_t* high) const {
+  if (step == 0) {
+    if (base < lo || base > hi) *high = *low - 1;
+    return;
+  }
+  if (-lower.Value() > *low) *low = -lower.Value();
+  if (upper.Value() < *high) *high = upper.Value();
+}
+
+void PXLSpanWalker::Axis::Step() {
+  base += perRow;
+  if (step == 0) return;
+  lower.Step();
+  upper.Step();
+}
+
+PXLSpanWalker::PXLSpanWalker(const PXLInverseMapping& mapping, const PXLImageRect& clip)
+    : mapping_(mapping),
+      row_(mapping.firstRow),
+      clipLow_(int64_t{clip.left} - mapping.x),
+      clipHigh_(int64_t{clip.right} - mapping.x) {
+  const int64_t dy = int64_t{mapping.firstRow} - mapping.y;
+  u_.Start(mapping.u0 + mapping.i01 * dy, mapping.i00, mapping.i01,
+           int64_t{mapping.bounds.left} * 65536, (int64_t{mapping.bounds.right} + 1) * 65536 - 1);
+  v_.Start(mapping.v0 + mapping.i11 * dy, mapping.i10, mapping.i11,
+           int64_t{mapping.bounds.top} * 65536, (int64_t{mapping.bounds.bottom} + 1) * 65536 - 1);
+}
+
+bool PXLSpanWalker::Next(int32_t* row, int32_t* first, int32_t* count, int64_t* u, int64_t* v) {
+  *row = row_++;
+  int64_t low = clipLow_;
+  int64_t high = clipHigh_;
+  u_.Restrict(&low, &high);
+  v_.Restrict(&low, &high);
+  const bool any = low <= high;
+  if (any) {
+    *first = static_cast<int32_t>(mapping_.x + low);
+    *count = static_cast<int32_t>(high - low + 1);
+    *u = u_.base + mapping_.i00 * low;
+    *v = v_.base + mapping_.i10 * low;
+  }
+  u_.Step();
+  v_.Step();
+  return any;
 }
 
 bool PXLPolygonRows(const float* points, int32_t count, const PXLImageRect& clip,

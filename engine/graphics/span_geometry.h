@@ -35,8 +35,6 @@ struct PXLInverseMapping {
   int64_t i01 = 0;
   int64_t i10 = 0;
   int64_t i11 = 0;
-  double reciprocal00 = 0.0;  // 1 / i00 and 1 / i10, for the span bounds
-  double reciprocal10 = 0.0;
   // Source position (16.16) sampled at the centre of target pixel (x, y).
   int64_t u0 = 0;
   int64_t v0 = 0;
@@ -55,10 +53,62 @@ bool PXLSetupInverseMapping(const float m[4], const PXLImageRect& origin,
                             const PXLImageRect& clipped, int32_t x, int32_t y,
                             const PXLImageRect& clip, PXLInverseMapping* out);
 
-// The covered pixels of one target row: the first column, the count and the
-// 16.16 source position sampled at the first column. False when none.
-bool PXLInverseSpan(const PXLInverseMapping& mapping, int32_t row, const PXLImageRect& clip,
-                    int32_t* first, int32_t* count, int64_t* u, int64_t* v);
+// floor((a + k c) / b) for k = 0, 1, 2, ... by additions alone.
+class PXLFloorWalk {
+ public:
+  PXLFloorWalk() = default;
+  PXLFloorWalk(int64_t a, int64_t c, int64_t b);
+  int64_t Value() const { return quotient_; }
+  void Step() {
+    // Without a branch: the carry comes as often as not.
+    quotient_ += quotientStep_;
+    remainder_ += remainderStep_;
+    const int64_t carry = remainder_ >= divisor_ ? 1 : 0;
+    remainder_ -= carry * divisor_;
+    quotient_ += carry;
+  }
+
+ private:
+  int64_t quotient_ = 0;
+  int64_t remainder_ = 0;  // 0 <= remainder < divisor
+  int64_t quotientStep_ = 0;
+  int64_t remainderStep_ = 0;
+  int64_t divisor_ = 1;
+};
+
+// The covered pixels of each target row of a mapping, from its first row to
+// its last, without a division per row.
+class PXLSpanWalker {
+ public:
+  PXLSpanWalker(const PXLInverseMapping& mapping, const PXLImageRect& clip);
+
+  // The span of the next row: its first column, the count and the 16.16
+  // source position sampled at the first column. False when the row has no
+  // pixel; *row is set either way. Call at most lastRow - firstRow + 1 times.
+  bool Next(int32_t* row, int32_t* first, int32_t* count, int64_t* u, int64_t* v);
+
+ private:
+  // The pixels d of a row with lo <= base + step d <= hi.
+  struct Axis {
+    int64_t step = 0;
+    int64_t base = 0;     // of the current row
+    int64_t perRow = 0;
+    int64_t lo = 0;
+    int64_t hi = 0;
+    PXLFloorWalk lower;   // minus the first d
+    PXLFloorWalk upper;   // the last d
+    void Start(int64_t base0, int64_t stepAlong, int64_t stepDown, int64_t low, int64_t high);
+    void Restrict(int64_t* low, int64_t* high) const;
+    void Step();
+  };
+
+  const PXLInverseMapping& mapping_;
+  int32_t row_;
+  int64_t clipLow_;
+  int64_t clipHigh_;
+  Axis u_;
+  Axis v_;
+};
 
 // The rows an even-odd polygon (count points x, y) may cover inside the
 // clip rectangle. False when none.

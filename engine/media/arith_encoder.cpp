@@ -79,12 +79,39 @@ void ArithmeticSymbolEncoder::Reset() {
   current_ = &models_[0];
 }
 
+void ArithmeticSymbolEncoder::BeginTrial() {
+  inTrial_ = true;
+  trialCurrent_ = current_;
+  trialCoder_ = coder_;
+}
+
+void ArithmeticSymbolEncoder::EndTrial() {
+  for (const auto& [index, model] : saved_) models_[index] = model;
+  saved_.clear();
+  for (uint64_t& mask : savedMask_) mask = 0;
+  current_ = trialCurrent_;
+  coder_ = trialCoder_;
+  inTrial_ = false;
+}
+
+QUVRAProbModel* ArithmeticSymbolEncoder::Touch(QUVRAProbModel* model) {
+  if (inTrial_) {
+    const uint32_t index = static_cast<uint32_t>(model - models_.get());
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if (!(savedMask_[index >> 6] & bit)) {
+      savedMask_[index >> 6] |= bit;
+      saved_.emplace_back(index, *model);
+    }
+  }
+  return model;
+}
+
 template <typename T>
 uint32_t ArithmeticSymbolEncoder::EncodeZeroRun(BitWriter& out, const T* symbols, uint32_t k,
                                                 uint32_t count) {
   uint32_t end = k + 1;
   while (end < count && end - k - 1 < kMaxFurtherZeros && symbols[end] == 0) end++;
-  coder_.EncodeSymbol(out, models_[kRunModel], static_cast<int32_t>(end - k - 1));
+  coder_.EncodeSymbol(out, *Touch(&models_[kRunModel]), static_cast<int32_t>(end - k - 1));
   current_ = &models_[0];
   return end;
 }
@@ -93,7 +120,7 @@ void ArithmeticSymbolEncoder::Encode(BitWriter& out, const int8_t* symbols, uint
   uint32_t k = 0;
   while (k < count) {
     const uint8_t symbol = static_cast<uint8_t>(symbols[k]);
-    coder_.EncodeSymbol(out, *current_, symbol);
+    coder_.EncodeSymbol(out, *Touch(current_), symbol);
     if (symbol == 0) {
       k = EncodeZeroRun(out, symbols, k, count);
       continue;

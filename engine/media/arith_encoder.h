@@ -8,6 +8,8 @@
 // written; a carry out of the window is added to those bits.
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/media/bit_writer.h"
 #include "engine/media/quvra_decode_context.h"
@@ -49,7 +51,15 @@ class ArithmeticSymbolEncoder {
   ArithmeticEncoder& GetCoder() { return coder_; }
   void Finish(BitWriter& out) { coder_.Finish(out); }
 
+  // A trial: the models that Encode changes from here on are saved first,
+  // and EndTrial puts them and the coder back, so a block can be coded to
+  // count its bits (into a writer of its own).
+  void BeginTrial();
+  void EndTrial();
+
  private:
+  QUVRAProbModel* Touch(QUVRAProbModel* model);
+
   // The run of zeros starting at k, at most 256 long, and its code.
   template <typename T>
   uint32_t EncodeZeroRun(BitWriter& out, const T* symbols, uint32_t k, uint32_t count);
@@ -57,4 +67,9 @@ class ArithmeticSymbolEncoder {
   ArithmeticEncoder coder_;
   std::unique_ptr<QUVRAProbModel[]> models_;  // 257 byte models, escape high, low, run
   QUVRAProbModel* current_ = nullptr;
+  std::vector<std::pair<uint32_t, QUVRAProbModel>> saved_;
+  uint64_t savedMask_[5] = {};  // which tables saved_ holds
+  bool inTrial_ = false;
+  QUVRAProbModel* trialCurrent_ = nullptr;
+  ArithmeticEncoder trialCoder_;
 };

@@ -35,7 +35,7 @@ struct Geometry {
 // The colour differences at half resolution: per macroblock the 8×8 block
 // whose enlargement comes closest to the 16×16 values (least squares).
 Plane Halve(const Plane& full) {
-  const ChromaReduction& reduction = GetChromaReduction();
+  const ColourDifferenceReduction& reduction = GetColourDifferenceReduction();
   Plane half{full.width / 2, full.height / 2, {}};
   half.values.resize(static_cast<size_t>(half.width) * half.height);
   float area[256], block[64];

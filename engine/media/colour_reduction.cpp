@@ -22,7 +22,7 @@ double RowWeight(int o, int i) {
 
 }  // namespace
 
-ChromaReduction::ChromaReduction() {
+ColourDifferenceReduction::ColourDifferenceReduction() {
   static double a[256][64];
   for (int o = 0; o < 256; o++) {
     for (int i = 0; i < 64; i++) a[o][i] = RowWeight(o / 16, i / 8) * ColumnWeight(o % 16, i % 8);
@@ -60,7 +60,7 @@ ChromaReduction::ChromaReduction() {
   }
 }
 
-void ChromaReduction::Reduce(const float area[256], float block[64]) const {
+void ColourDifferenceReduction::Reduce(const float area[256], float block[64]) const {
   for (int r = 0; r < 64; r++) {
     float sum = 0;
     for (int o = 0; o < 256; o++) sum += solve_[r][o] * area[o];
@@ -68,7 +68,7 @@ void ChromaReduction::Reduce(const float area[256], float block[64]) const {
   }
 }
 
-const ChromaReduction& GetChromaReduction() {
-  static const ChromaReduction reduction;
+const ColourDifferenceReduction& GetColourDifferenceReduction() {
+  static const ColourDifferenceReduction reduction;
   return reduction;
 }

@@ -4,13 +4,13 @@
 // (least squares against the enlargement, border rules included).
 #include <cstdint>
 
-class ChromaReduction {
+class ColourDifferenceReduction {
  public:
-  ChromaReduction();
+  ColourDifferenceReduction();
   void Reduce(const float area[256], float block[64]) const;
 
  private:
   float solve_[64][256];  // (AᵀA)⁻¹Aᵀ for the enlargement A
 };
 
-const ChromaReduction& GetChromaReduction();
+const ColourDifferenceReduction& GetColourDifferenceReduction();

@@ -75,11 +75,36 @@ void HuffmanSymbolEncoder::Reset(uint32_t resetAll) {
   current_ = table_[0];
 }
 
+void HuffmanSymbolEncoder::BeginTrial() {
+  inTrial_ = true;
+  trialCurrent_ = current_;
+}
+
+void HuffmanSymbolEncoder::EndTrial() {
+  for (const auto& [index, tree] : saved_) trees_[index] = tree;
+  saved_.clear();
+  for (uint64_t& mask : savedMask_) mask = 0;
+  current_ = trialCurrent_;
+  inTrial_ = false;
+}
+
+QUVRAHuffmanTree* HuffmanSymbolEncoder::Touch(QUVRAHuffmanTree* tree) {
+  if (inTrial_) {
+    const uint32_t index = static_cast<uint32_t>(tree - trees_.get());
+    const uint64_t bit = uint64_t{1} << (index & 63);
+    if (!(savedMask_[index >> 6] & bit)) {
+      savedMask_[index >> 6] |= bit;
+      saved_.emplace_back(index, *tree);
+    }
+  }
+  return tree;
+}
+
 void HuffmanSymbolEncoder::Encode(BitWriter& out, const int8_t* symbols, uint32_t count) {
   uint32_t k = 0;
   while (k < count) {
     const uint32_t symbol = static_cast<uint8_t>(symbols[k]);
-    PutHuffmanCode(out, *current_, symbol, updateAlways_);
+    PutHuffmanCode(out, *Touch(current_), symbol, updateAlways_);
     if (symbol != 0) {
       current_ = table_[symbol];
       k++;
@@ -87,7 +112,7 @@ void HuffmanSymbolEncoder::Encode(BitWriter& out, const int8_t* symbols, uint32_
     }
     uint32_t end = k + 1;
     while (end < count && symbols[end] == 0) end++;
-    PutLengthHuffman(out, *table_[kZeroRunTree], end - k, updateAlways_);
+    PutLengthHuffman(out, *Touch(table_[kZeroRunTree]), end - k, updateAlways_);
     current_ = table_[0];
     k = end;
   }

@@ -4,6 +4,8 @@
 // uses, so both sides keep identical trees.
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/media/bit_writer.h"
 #include "engine/media/quvra_decode_context.h"
@@ -32,8 +34,19 @@ class HuffmanSymbolEncoder {
   uint64_t EstimateCost(const int8_t* symbols, uint32_t count) const;
   uint32_t GetUpdateAlways() const { return updateAlways_; }
 
+  // A trial: every tree that Encode changes from here on is saved first,
+  // and EndTrial puts them back, so a block can be coded to count its bits.
+  void BeginTrial();
+  void EndTrial();
+
  private:
+  QUVRAHuffmanTree* Touch(QUVRAHuffmanTree* tree);
+
   std::unique_ptr<QUVRAHuffmanTree[]> trees_;
+  std::vector<std::pair<uint32_t, QUVRAHuffmanTree>> saved_;
+  uint64_t savedMask_[5] = {};  // which tables saved_ holds
+  bool inTrial_ = false;
+  QUVRAHuffmanTree* trialCurrent_ = nullptr;
   QUVRAHuffmanTree* table_[kContextTables] = {};
   QUVRAHuffmanTree* current_ = nullptr;
   uint32_t updateAlways_ = 1;

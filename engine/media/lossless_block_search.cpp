@@ -66,27 +66,28 @@ void LosslessBlockCoder::Commit(const uint8_t* planes, uint32_t op, uint8_t* lef
   DifferenceLines(work_.data(), channels_ * side_, side_, left, (op & kOpHorizontal) != 0);
 }
 
-uint32_t LosslessBlockCoder::Choose(const uint8_t* planes, const uint8_t* left, const uint8_t* top,
-                                    const BlockSearchSpace& space, const BlockCostFunction& cost,
-                                    int8_t* symbols) {
+std::vector<uint32_t> LosslessBlockCoder::Rank(const uint8_t* planes, const uint8_t* left,
+                                               const uint8_t* top, const BlockSearchSpace& space,
+                                               const BlockCostFunction& cost, uint32_t count) {
   static const ResidualCost residual;
   struct Ranked {
     uint64_t bits;
     uint32_t op;
   };
-  std::vector<Ranked> ranked;
+  const auto cheaper = [](const Ranked& a, const Ranked& b) { return a.bits < b.bits; };
   const uint32_t differenceCodes[] = {kOpHorizontal | kOpVertical, 0, kOpHorizontal, kOpVertical};
   const uint32_t differenceCount = space.differences ? 4 : 1;
   const uint32_t interCount =
       space.interChannel && channels_ >= 3 ? std::size(kInterChannelCodes) : 1;
   if (!space.differences && interCount == 1 && !space.arrangements) {
-    MakeSymbols(planes, space.fixedOperation, left, top, symbols);
-    return space.fixedOperation;
+    return {space.fixedOperation};
   }
 
   // Rank the value choices by a rough residual size.
+  std::vector<Ranked> values;
   for (uint32_t d = 0; d < differenceCount; d++) {
-    const uint32_t differences = space.differences ? differenceCodes[d] : space.fixedOperation & 0xC0;
+    const uint32_t differences =
+        space.differences ? differenceCodes[d] : space.fixedOperation & (kOpHorizontal | kOpVertical);
     Differences(planes, differences, left, top, variant_.data());
     for (uint32_t c = 0; c < interCount; c++) {
       const uint32_t op = differences | kInterChannelCodes[c];
@@ -94,29 +95,25 @@ uint32_t LosslessBlockCoder::Choose(const uint8_t* planes, const uint8_t* left, 
       SubtractInterChannel(work_.data(), area_, channels_, op);
       uint64_t bits = 0;
       for (uint32_t i = 0; i < samples_; i++) bits += residual.bits[work_[i]];
-      ranked.push_back({bits, op});
+      values.push_back({bits, op});
     }
   }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const Ranked& a, const Ranked& b) { return a.bits < b.bits; });
-  const size_t finalists = space.arrangements ? std::min<size_t>(kFinalists, ranked.size())
-                                              : ranked.size();
+  std::stable_sort(values.begin(), values.end(), cheaper);
+  const size_t finalists =
+      space.arrangements ? std::min<size_t>(kFinalists, values.size()) : values.size();
 
   // Judge the finalists in every arrangement by the coder's own estimate.
-  uint64_t bestBits = UINT64_MAX;
-  uint32_t bestOp = ranked[0].op;
+  std::vector<Ranked> ranked;
   const uint32_t arrangementCount = space.arrangements ? 4 : 1;
   for (size_t f = 0; f < finalists; f++) {
     for (uint32_t a = 0; a < arrangementCount; a++) {
-      const uint32_t op = ranked[f].op | (a << kOpArrangementShift);
+      const uint32_t op = values[f].op | (a << kOpArrangementShift);
       MakeSymbols(planes, op, left, top, trial_.data());
-      const uint64_t bits = cost(trial_.data(), op);
-      if (bits < bestBits) {
-        bestBits = bits;
-        bestOp = op;
-        std::memcpy(symbols, trial_.data(), samples_);
-      }
+      ranked.push_back({cost(trial_.data(), op), op});
     }
   }
-  return bestOp;
+  std::stable_sort(ranked.begin(), ranked.end(), cheaper);
+  std::vector<uint32_t> best;
+  for (size_t i = 0; i < ranked.size() && i < count; i++) best.push_back(ranked[i].op);
+  return best;
 }

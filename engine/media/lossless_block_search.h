@@ -29,9 +29,10 @@ class LosslessBlockCoder {
                    int8_t* symbols);
   // Moves the contexts past the block as the decoder does for op.
   void Commit(const uint8_t* planes, uint32_t op, uint8_t* left, uint8_t* top);
-  // The cheapest operation code by cost; symbols receive its symbols.
-  uint32_t Choose(const uint8_t* planes, const uint8_t* left, const uint8_t* top,
-                  const BlockSearchSpace& space, const BlockCostFunction& cost, int8_t* symbols);
+  // Up to count operation codes, cheapest first by cost.
+  std::vector<uint32_t> Rank(const uint8_t* planes, const uint8_t* left, const uint8_t* top,
+                             const BlockSearchSpace& space, const BlockCostFunction& cost,
+                             uint32_t count);
 
  private:
   // The planes with the differences of op undone against the contexts.

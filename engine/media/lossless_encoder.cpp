@@ -18,6 +18,9 @@ namespace {
 constexpr uint32_t kHeaderSampleBits = 8;
 constexpr uint32_t kHeaderLast = 8;
 constexpr uint32_t kGammaOperationBits = 4;
+// How many of the estimate's best operation codes are coded in full to
+// find the smallest.
+constexpr uint32_t kCandidatesTried = 3;
 
 uint32_t ChannelsOf(const LosslessSourcePicture& picture) {
   const uint32_t kind = picture.formatType & kPXLFormatKindMask;
@@ -152,37 +155,62 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
       break;
   }
 
+  // Writes a block's operation code and symbols as the decoder reads them.
+  auto writeBlock = [&](BitWriter& operationOut, BitWriter& symbolOut, QUVRAHuffmanTree& tree,
+                        QUVRAProbModel& model, uint32_t op, const int8_t* blockSymbols) {
+    if (manyChannels) {
+      if (arch == kQVIArchGamma) {
+        operationOut.PutBits(op & kOpInterChannelMask, kGammaOperationBits);
+      } else if (arch == kQVIArchHuffman) {
+        PutHuffmanCode(operationOut, tree, op, operationUpdateAlways);
+      } else {
+        arithmetic->GetCoder().EncodeSymbol(operationOut, model, static_cast<int32_t>(op));
+      }
+    }
+    if (arch == kQVIArchGamma) {
+      if (table) {
+        allSymbols.insert(allSymbols.end(), blockSymbols, blockSymbols + samples);
+      } else {
+        EncodeGammaSymbols(symbolOut, blockSymbols, samples);
+      }
+    } else if (arch == kQVIArchHuffman) {
+      huffman->Encode(symbolOut, blockSymbols, samples);
+    } else {
+      arithmetic->Encode(symbolOut, blockSymbols, samples);
+    }
+  };
+  // The adaptive codes try their best-looking candidates for real.
+  const uint32_t candidates = arch == kQVIArchGamma ? 1 : kCandidatesTried;
+
   for (uint32_t i = 0; i < down; i++) {
     std::fill(left.begin(), left.end(), 0);
     for (uint32_t j = 0; j < across; j++) {
       reader.Read(i, j, planes.data());
       uint8_t* topSlice = top.data() + j * channels * side;
-      const uint32_t op =
-          coder.Choose(planes.data(), left.data(), topSlice, space, cost, symbols.data());
+      const std::vector<uint32_t> ranked =
+          coder.Rank(planes.data(), left.data(), topSlice, space, cost, candidates);
+      uint32_t op = ranked[0];
+      if (ranked.size() > 1) {
+        uint64_t fewest = UINT64_MAX;
+        for (uint32_t candidate : ranked) {
+          coder.MakeSymbols(planes.data(), candidate, left.data(), topSlice, symbols.data());
+          BitWriter scratch;
+          QUVRAHuffmanTree trialTree = operationTree;
+          QUVRAProbModel trialModel = operationModel;
+          if (huffman) huffman->BeginTrial();
+          if (arithmetic) arithmetic->BeginTrial();
+          writeBlock(scratch, scratch, trialTree, trialModel, candidate, symbols.data());
+          if (huffman) huffman->EndTrial();
+          if (arithmetic) arithmetic->EndTrial();
+          if (scratch.GetBitCount() < fewest) {
+            fewest = scratch.GetBitCount();
+            op = candidate;
+          }
+        }
+      }
+      coder.MakeSymbols(planes.data(), op, left.data(), topSlice, symbols.data());
       coder.Commit(planes.data(), op, left.data(), topSlice);
-
-      // The operation code, in the table or in front of the block's symbols.
-      if (manyChannels) {
-        BitWriter& out = table ? head : body;
-        if (arch == kQVIArchGamma) {
-          out.PutBits(op & kOpInterChannelMask, kGammaOperationBits);
-        } else if (arch == kQVIArchHuffman) {
-          PutHuffmanCode(out, operationTree, op, operationUpdateAlways);
-        } else {
-          arithmetic->GetCoder().EncodeSymbol(out, operationModel, static_cast<int32_t>(op));
-        }
-      }
-      if (arch == kQVIArchGamma) {
-        if (table) {
-          allSymbols.insert(allSymbols.end(), symbols.begin(), symbols.end());
-        } else {
-          EncodeGammaSymbols(body, symbols.data(), samples);
-        }
-      } else if (arch == kQVIArchHuffman) {
-        huffman->Encode(body, symbols.data(), samples);
-      } else {
-        arithmetic->Encode(body, symbols.data(), samples);
-      }
+      writeBlock(table ? head : body, body, operationTree, operationModel, op, symbols.data());
     }
   }
   if (arch == kQVIArchGamma && table) {

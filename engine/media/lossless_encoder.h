@@ -2,7 +2,9 @@
 // The lossless image encoder: produces the image info and the coded picture
 // (the body of "ImageFrm") that QUVRADecoder decodes back to the same
 // pixels. Per block it picks the arrangement, the inter-channel operation
-// and the difference flags that code the block smallest.
+// and the difference flags that code the block smallest: every choice
+// counted exactly for the gamma code; for the adaptive codes the three that
+// an estimate ranks best are coded in full and the smallest is kept.
 #include <cstdint>
 #include <vector>
 

@@ -121,6 +121,49 @@ int32_t QUVRADecodeContext::GetGammaCodeFast(const GammaCodeEntry* table) {
   return GetGammaCode();
 }
 
+uint32_t QUVRADecodeContext::DecodeGammaValuesFast(const GammaCodeEntry* table,
+                                                   int8_t* destination, uint32_t count) {
+  // The bit reader's state lives in locals here: the stores to the
+  // destination bytes could otherwise alias it.
+  uint32_t code = code_;
+  uint32_t bits = bitCount_;
+  uint32_t left = bytesLeft_;
+  const uint8_t* p = readPointer_;
+  uint32_t k = 0;
+  for (; k < count; k++) {
+    uint32_t window;
+    uint32_t next = 0;
+    if (bits >= 16) {
+      window = code >> 16;
+    } else {
+      if (left < 4) break;  // the next word has still to be read
+      next = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+             static_cast<uint32_t>(p[2]) << 8 | p[3];
+      window = (code >> 16) | (next >> (16 + bits));
+    }
+    // Sign bit and magnitude come whole from the table when short.
+    const GammaCodeEntry entry = table[(window << 1) & 0xFFFF];
+    if (entry.length == 0) break;
+    const int32_t value = entry.value;
+    destination[k] = static_cast<int8_t>((window & 0x8000) ? -value : value);
+    uint32_t n = entry.length + 1u;
+    if (n > bits) {
+      n -= bits;
+      code = next;
+      p += 4;
+      left -= 4;
+      bits = 32;
+    }
+    code <<= n;
+    bits -= n;
+  }
+  code_ = code;
+  bitCount_ = bits;
+  bytesLeft_ = left;
+  readPointer_ = p;
+  return k;
+}
+
 uint32_t QUVRADecodeContext::DecodeGammaSymbols(int8_t* destination, uint32_t count) {
   const GammaCodeEntry* table = useTables_ ? GetGammaCodeTable() : nullptr;
   uint32_t done = 0;
@@ -138,16 +181,9 @@ uint32_t QUVRADecodeContext::DecodeGammaSymbols(int8_t* destination, uint32_t co
       done += n;
     } else {
       for (uint32_t end = done + n; done < end; done++) {
-        uint32_t window;
-        if (table && PeekWindow(&window)) {
-          // Sign bit and magnitude come whole from the table when short.
-          const GammaCodeEntry entry = table[(window << 1) & 0xFFFF];
-          if (entry.length != 0) {
-            const int32_t value = entry.value;
-            destination[done] = static_cast<int8_t>((window & 0x8000) ? -value : value);
-            SkipPeeked(entry.length + 1u);
-            continue;
-          }
+        if (table) {
+          done += DecodeGammaValuesFast(table, destination + done, end - done);
+          if (done == end) break;
         }
         int32_t sign = GetABit();
         int32_t value = GetGammaCode();

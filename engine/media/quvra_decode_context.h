@@ -143,6 +143,10 @@ class QUVRADecodeContext : public YAMObject {
     code_ <<= n;
     bitCount_ -= n;
   }
+  // Up to count signed gamma values through the lookup table; stops early
+  // at a value the table does not hold or when the buffer needs refilling.
+  uint32_t DecodeGammaValuesFast(const GammaCodeEntry* table, int8_t* destination,
+                                 uint32_t count);
   // A gamma code through the lookup table when it can be; -1 when the data
   // runs out.
   int32_t GetGammaCodeFast(const GammaCodeEntry* table);

@@ -1,7 +1,7 @@
 #pragma once
-// Lookup tables of the decoders, built once when the library starts
-// (nuvInitializeLibrary calls InitializeQUVRADecoderTables). Until they are
-// built the decoders take their plain paths, which give the same results.
+// Lookup tables of the decoders, built once at program start (right after
+// the engine library opens). Until they are built the decoders take their
+// plain paths, which give the same results.
 #include <cstdint>
 
 // Builds the tables; later calls do nothing.

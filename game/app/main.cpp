@@ -5,9 +5,16 @@
 #include <string>
 
 #include "game/app/command_line.h"
+#include "engine/core/library.h"
+#include "engine/media/quvra_tables.h"
 #include "game/app/entry.h"
 #include "platform/backend.h"
+#include "platform/file.h"
 #include "platform/signals.h"
+
+namespace {
+int RunWithBackend(const RunOptions& options);
+}  // namespace
 
 int main(int argc, char** argv) {
   RunOptions options;
@@ -21,6 +28,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The library is open before anything else is built, so that everything
+  // the program allocates comes from the engine's heaps and the leak report
+  // at the end sees only what was really left behind.
+  nuvInitializeLibrary();
+  InitializeQUVRADecoderTables();
+  const int status = RunWithBackend(options);
+  platform::FlushPathCache();
+  nuvCloseLibrary();
+  return status;
+}
+
+namespace {
+
+int RunWithBackend(const RunOptions& options) {
   platform::InstallTerminationHandlers();
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
@@ -50,3 +71,5 @@ int main(int argc, char** argv) {
   platform::Backend::Install(nullptr);
   return status;
 }
+
+}  // namespace

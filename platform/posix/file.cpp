@@ -78,7 +78,8 @@ class ListingCache {
 
   void Flush() {
     std::lock_guard<std::mutex> lock(mutex_);
-    listings_.clear();
+    // Swapped out rather than cleared, so the memory goes back at once.
+    std::unordered_map<std::string, std::vector<std::string>>().swap(listings_);
   }
 
   static std::string JoinPath(const std::string& directory, std::string_view name) {

@@ -13,8 +13,8 @@ bool PackArgs::Parse(const std::vector<std::string>& args, const std::vector<Opt
     }
     const std::string name = arg.substr(2);
     const OptionSpec* found = nullptr;
-    for (const OptionSpec& spec : specs) {
-      if (name == spec.name) found = &spec;
+    for (const OptionSpec& candidate : specs) {
+      if (name == candidate.name) found = &candidate;
     }
     if (found == nullptr) {
       error_ = "unknown option " + arg;

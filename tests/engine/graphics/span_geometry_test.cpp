@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "engine/graphics/transform_matrix.h"
@@ -35,11 +36,15 @@ TEST(SpanGeometry, SpansAreExactlyThePixelsSampledInsideTheSource) {
     if (!PXLSetupInverseMapping(m, rect, clipped, x, y, clip, &mapping)) continue;
     const int64_t uLow = int64_t{clipped.left} * 65536, uHigh = (int64_t{clipped.right} + 1) * 65536;
     const int64_t vLow = int64_t{clipped.top} * 65536, vHigh = (int64_t{clipped.bottom} + 1) * 65536;
+    PXLSpanWalker spans(mapping, clip);
     for (int32_t row = clip.top; row <= clip.bottom; ++row) {
-      int32_t first = 0, count = 0;
+      int32_t first = 0, count = 0, walked = 0;
       int64_t u = 0, v = 0;
-      const bool any = row >= mapping.firstRow && row <= mapping.lastRow &&
-                       PXLInverseSpan(mapping, row, clip, &first, &count, &u, &v);
+      const bool inRows = row >= mapping.firstRow && row <= mapping.lastRow;
+      const bool any = inRows && spans.Next(&walked, &first, &count, &u, &v);
+      if (inRows) {
+        ASSERT_EQ(walked, row);
+      }
       const int64_t rowU = mapping.u0 + mapping.i01 * (row - y);
       const int64_t rowV = mapping.v0 + mapping.i11 * (row - y);
       for (int32_t px = clip.left; px <= clip.right; ++px) {
@@ -57,6 +62,23 @@ TEST(SpanGeometry, SpansAreExactlyThePixelsSampledInsideTheSource) {
     }
   }
   EXPECT_GT(checkedRows, 1000);
+}
+
+TEST(SpanGeometry, FloorWalkAddsUpToTheQuotients) {
+  struct Case {
+    int64_t a, c, b;
+  };
+  const Case cases[] = {{7, 3, 4}, {-7, 3, 4}, {7, -3, 4}, {7, 3, -4}, {-7, -5, -4},
+                        {0, 65536, 65535}, {-1000000007, 123457, 98765}, {5, 0, 2}};
+  for (const Case& c : cases) {
+    PXLFloorWalk walk(c.a, c.c, c.b);
+    for (int64_t k = 0; k < 50; ++k) {
+      const long double exact = static_cast<long double>(c.a + k * c.c) / c.b;
+      ASSERT_EQ(walk.Value(), static_cast<int64_t>(std::floor(exact)))
+          << c.a << " + " << k << " x " << c.c << " / " << c.b;
+      walk.Step();
+    }
+  }
 }
 
 TEST(SpanGeometry, UnplaceableTransformsAreRefused) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/file_object.h"
 #include "engine/media/pxl_image.h"
+#include "engine/media/quvra_tables.h"
 #include "engine/media/qvi_writer.h"
 #include "lossless_test_support.h"
 
@@ -42,6 +43,7 @@ struct Size {
 const Size kSizes[] = {{1, 1}, {13, 7}, {37, 29}, {70, 9}};
 
 TEST(LosslessRoundTripTest, EveryFormatCodeDegreeSizeAndRowOrder) {
+  InitializeQUVRADecoderTables();  // as at library start
   uint32_t seed = 0;
   for (const Format& format : kFormats) {
     for (const Code& code : kCodes) {

@@ -33,6 +33,16 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o.windowMode, WindowModeOverride::kFullScreen);
 }
 
+TEST(CommandLine, ReadsTheDevelopmentOptions) {
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--audio-out", "mix.wav", "--crash", "null"}, &o, &error)) << error;
+  EXPECT_EQ(o.audioOut, "mix.wav");
+  EXPECT_EQ(o.crash, ForcedCrash::kNull);
+  ASSERT_TRUE(Parse({"--crash", "divide"}, &o, &error)) << error;
+  EXPECT_EQ(o.crash, ForcedCrash::kDivide);
+}
+
 TEST(CommandLine, DefaultsWithoutArguments) {
   RunOptions o;
   std::string error;
@@ -57,6 +67,9 @@ TEST(CommandLine, RejectsBadArguments) {
       {"--windowed", "--fullscreen"},
       {"--fast"},  // needs --headless
       {"--data", ""},
+      {"--crash", "segv"},
+      {"--crash"},
+      {"--audio-out"},
   };
   for (const auto& args : bad) {
     RunOptions o;

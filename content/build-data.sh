@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# build-data.sh SOURCE_DIR DATA_DIR
+# Turns the sample game's sources into game data: text files (UTF-8, LF)
+# become Shift_JIS (code page 932) with CR LF line ends; other files are
+# copied as they are. Files the game writes (save data, key file) are kept.
+set -euo pipefail
+src=$1
+dst=$2
+mkdir -p "$dst"
+cd "$src"
+find . -type f ! -name 'build-data.sh' ! -name 'CMakeLists.txt' ! -name 'README' | while read -r f; do
+  mkdir -p "$dst/$(dirname "$f")"
+  case "$f" in
+    *.txt) sed 's/$/\r/' "$f" | iconv -f UTF-8 -t CP932 > "$dst/$f.tmp" && mv "$dst/$f.tmp" "$dst/$f" ;;
+    *) cp "$f" "$dst/$f" ;;
+  esac
+done
+find . -type d | while read -r d; do mkdir -p "$dst/$d"; done
