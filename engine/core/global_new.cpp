@@ -1,9 +1,8 @@
-// Global operator new and delete, all forms. While the engine library is
-// initialised every object lives on the global heap; before and after,
-// (the runtime's static objects, the platform set up by main) they come
-// from the C library. Freeing asks the heaps' page map who owns a pointer,
-// so either kind may be deleted at any time. The sanitizer build keeps the
-// system's operators so that AddressSanitizer sees every object.
+// Global operator new and delete, all forms, on the C library's allocator
+// (see below why); freeing asks the heaps' page map who owns a pointer, so a
+// heap block given to plain delete still goes back to its heap. The
+// sanitizer build keeps the system's operators so that AddressSanitizer
+// sees every object.
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -19,31 +18,22 @@ const char kYamGlobalNewLinked = 1;
 
 namespace {
 
-// Heap blocks are 8-byte aligned; the build raises the default new
-// alignment to 8 so that types that need more use the aligned forms.
-constexpr size_t kHeapAlignment = 8;
+// Plain new is shared with every library loaded into the process (SDL, the
+// graphics driver and what it loads), which expect 16-byte alignment and
+// keep static objects until the process ends. It therefore stays on the C
+// library's allocator; the engine's own objects reach the global heap
+// through YAMObject's operators and the yam* functions.
+constexpr size_t kNewAlignment = 16;
 
-void* Allocate(size_t size) {
-  if (nuvIsLibraryInitialized()) return yamHeapAllocate(nullptr, size, 0);
-  return std::malloc(size == 0 ? 1 : size);
-}
+void* Allocate(size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
-// An aligned block from the heap keeps the block's own pointer just in
-// front of the address handed out.
 void* AllocateAligned(size_t size, std::align_val_t alignment) {
   const auto align = static_cast<size_t>(alignment);
-  if (align <= kHeapAlignment) return Allocate(size);
-  if (!nuvIsLibraryInitialized()) {
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
-  }
-  void* raw = yamHeapAllocate(nullptr, size + align, 0);
-  if (raw == nullptr) return nullptr;
-  const uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + align - 1) &
-                            ~uintptr_t{align - 1};
-  reinterpret_cast<void**>(aligned)[-1] = raw;
-  return reinterpret_cast<void*>(aligned);
+  if (align <= kNewAlignment) return Allocate(size);
+  return std::aligned_alloc(align, (size + align - 1) / align * align);
 }
 
+// A block handed to plain delete that belongs to a heap goes back there.
 void Release(void* data) {
   if (data == nullptr) return;
   if (YAMHeap* heap = yamHeapFindOwner(data)) {
@@ -53,15 +43,7 @@ void Release(void* data) {
   }
 }
 
-void ReleaseAligned(void* data, std::align_val_t alignment) {
-  if (data == nullptr) return;
-  if (static_cast<size_t>(alignment) <= kHeapAlignment) return Release(data);
-  if (YAMHeap* heap = yamHeapFindOwner(data)) {
-    yamHeapFree(heap, static_cast<void**>(data)[-1], 0);
-  } else {
-    std::free(data);
-  }
-}
+void ReleaseAligned(void* data, std::align_val_t) { Release(data); }
 
 // The throwing forms never return null: without memory (and after the
 // player declined to retry) the program ends.

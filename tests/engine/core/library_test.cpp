@@ -88,21 +88,18 @@ TEST(LibraryTest, ProcessorTypesCanBeDetectedAddedAndRemoved) {
   if (saved != 0) nuvEnableProcessorType(saved);
 }
 
-// While the library is open, plain new and delete use the global heap
-// (the sanitizer build keeps the system's allocator so that it sees every
-// object); before and after, the C library's.
-TEST(LibraryTest, GlobalNewUsesTheGlobalHeapWhileTheLibraryIsOpen) {
+// Plain new stays on the C library's allocator, also while the library is
+// open: it is shared with every library in the process, which expects
+// 16-byte alignment. Engine objects use the heap through YAMObject.
+TEST(LibraryTest, GlobalNewKeepsTheSystemAllocatorAndItsAlignment) {
   auto before = std::make_unique<int>(1);
   nuvInitializeLibrary();
   auto during = std::make_unique<int>(2);
   auto* array = new double[100];
-#if defined(HALVO_SANITIZE)
   EXPECT_EQ(yamHeapFindOwner(during.get()), nullptr);
-#else
-  EXPECT_EQ(yamHeapFindOwner(during.get()), yamGetGlobalHeap());
-  EXPECT_EQ(yamHeapFindOwner(array), yamGetGlobalHeap());
-  EXPECT_GE(yamHeapGetLength(nullptr, array), static_cast<int32_t>(sizeof(double) * 100));
-#endif
+  EXPECT_EQ(yamHeapFindOwner(array), nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(during.get()) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % 16, 0u);
   EXPECT_EQ(yamHeapFindOwner(before.get()), nullptr);
   struct alignas(64) Wide {
     char bytes[64];
