@@ -1,6 +1,6 @@
 // Code page 932 conversions through glibc's iconv ("CP932", which keeps
 // 0x5C and 0x7E as ASCII and maps the vendor rows the way the desktop does).
-// UTF-8 and UTF-16 are converted by hand: both are fully specified and need
+// UTF-8 and UTF-16 are converted by hand: both are fixed formats and need
 // no tables.
 #include "platform/codepage.h"
 

@@ -18,7 +18,7 @@
 namespace pack {
 namespace {
 
-const std::vector<OptionSpec> kEncodeOptions = {
+const std::vector<OptionRule> kEncodeOptions = {
     {"arch", true},     {"codec-version", true}, {"block-degree", true}, {"table", false},
     {"bottom-up", false}, {"grey", false},       {"palette", false},     {"premultiplied", false},
     {"tag", true},      {"copyright", true},     {"codec", true},        {"quality", true},

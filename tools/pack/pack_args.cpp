@@ -4,7 +4,7 @@
 
 namespace pack {
 
-bool PackArgs::Parse(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs) {
+bool PackArgs::Parse(const std::vector<std::string>& args, const std::vector<OptionRule>& rules) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -12,8 +12,8 @@ bool PackArgs::Parse(const std::vector<std::string>& args, const std::vector<Opt
       continue;
     }
     const std::string name = arg.substr(2);
-    const OptionSpec* found = nullptr;
-    for (const OptionSpec& candidate : specs) {
+    const OptionRule* found = nullptr;
+    for (const OptionRule& candidate : rules) {
       if (name == candidate.name) found = &candidate;
     }
     if (found == nullptr) {

@@ -12,16 +12,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitRefused = 1;  // the input file was refused
 inline constexpr int kExitUsage = 2;    // the command line is wrong
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;  // without the leading "--"
   bool takesValue;
 };
 
 class PackArgs {
  public:
-  // Splits args by the option specs. False (with Error() set) for an
+  // Splits args by the option rules. False (with Error() set) for an
   // unknown option or a missing value.
-  bool Parse(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs);
+  bool Parse(const std::vector<std::string>& args, const std::vector<OptionRule>& rules);
 
   const std::vector<std::string>& Positional() const { return positional_; }
   bool Has(const std::string& name) const;
