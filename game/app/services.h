@@ -5,6 +5,7 @@
 
 class CSceneManager;
 class CImageTable;
+class CSoundTable;
 class CSpriteTable;
 class CMotionTable;
 class CGameParameters;
@@ -16,7 +17,7 @@ class CUserKeyAssignment;
 struct GameServices {
   CSceneManager* sceneManager = nullptr;
   CImageTable* imageTable = nullptr;
-  // The sound table joins here as it is built.
+  CSoundTable* soundTable = nullptr;
   CSpriteTable* spriteTable = nullptr;
   CMotionTable* motionTable = nullptr;
   CGameParameters* gameParameters = nullptr;
