@@ -47,22 +47,29 @@ std::vector<Step> MakeTrace(uint32_t live) {
 }
 
 template <typename Allocate, typename Free>
+void RunTrace(const std::vector<Step>& trace, std::vector<void*>& slots, Allocate allocate,
+              Free free) {
+  for (const Step& step : trace) {
+    if (step.size == 0) {
+      free(slots[step.slot]);
+    } else {
+      auto* data = static_cast<uint8_t*>(allocate(step.size));
+      data[0] = static_cast<uint8_t>(step.slot);  // objects are written to
+      slots[step.slot] = data;
+    }
+  }
+  benchmark::ClobberMemory();
+}
+
+// One untimed pass first: both allocators are measured with the memory
+// they keep from earlier work, as in a running game, not on fresh pages.
+template <typename Allocate, typename Free>
 void Replay(benchmark::State& state, Allocate allocate, Free free) {
   const auto live = static_cast<uint32_t>(state.range(0));
   const std::vector<Step> trace = MakeTrace(live);
   std::vector<void*> slots(live, nullptr);
-  for (auto _ : state) {
-    for (const Step& step : trace) {
-      if (step.size == 0) {
-        free(slots[step.slot]);
-      } else {
-        auto* data = static_cast<uint8_t*>(allocate(step.size));
-        data[0] = static_cast<uint8_t>(step.slot);  // objects are written to
-        slots[step.slot] = data;
-      }
-    }
-    benchmark::ClobberMemory();
-  }
+  RunTrace(trace, slots, allocate, free);
+  for (auto _ : state) RunTrace(trace, slots, allocate, free);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * trace.size()));
 }
 
@@ -80,6 +87,15 @@ void BM_GameMix_YamHeap(benchmark::State& state) {
   yamHeapDestroy(heap);
 }
 BENCHMARK(BM_GameMix_YamHeap)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The same heap without its lock: what the lock costs a single thread.
+void BM_GameMix_YamHeapNoLock(benchmark::State& state) {
+  YAMHeap* heap = yamHeapCreate(0, 0, kYamHeapNoLock, nullptr);
+  Replay(state, [heap](uint32_t size) { return yamHeapAllocate(heap, size, 0); },
+         [heap](void* data) { yamHeapFree(heap, data, 0); });
+  yamHeapDestroy(heap);
+}
+BENCHMARK(BM_GameMix_YamHeapNoLock)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

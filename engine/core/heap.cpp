@@ -1,7 +1,9 @@
 // Region heaps: creation, allocation, freeing and reallocation. The search
 // is first fit over each region's free list, guided by the largest-free
-// hint; freeing merges with free neighbours, gives back regions that became
-// empty and lets regions with more room move towards the front.
+// hint and, where a region has one, by its free table (which finds the same
+// block the walk would); freeing merges with free neighbours, gives back
+// regions that became empty and lets regions with more room move towards
+// the front.
 #include "engine/core/heap.h"
 
 #include <algorithm>
@@ -10,10 +12,10 @@
 #include <new>
 #include <string>
 
+#include "engine/core/heap_free_index.h"
 #include "engine/core/heap_layout.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
-#include "platform/virtual_memory.h"
 
 using namespace yam_heap;
 
@@ -59,16 +61,19 @@ class HeapGuard {
   RegionLock* lock_;
 };
 
-// Memory for a region from the operating system, entered in the page map.
-YAMHeap* RegionFromSystem(uint32_t size, HeapGuard* guard) {
-  for (;;) {
-    void* memory = platform::AllocateVirtualMemory(size);
-    if (memory != nullptr) {
-      auto* region = static_cast<YAMHeap*>(memory);
-      region->regionSize = size;
-      if (MapRegion(region)) return region;
-      platform::FreeVirtualMemory(memory, size);
+// Memory for a region of a heap without parent: one the heap released
+// before (*reused, its memory not zero), else from the operating system.
+YAMHeap* RegionFromSystem(YAMHeap* heap, uint32_t size, bool indexed, HeapGuard* guard,
+                          bool* reused) {
+  if (heap != nullptr) {
+    if (YAMHeap* region = TakeCachedRegion(heap, size, indexed)) {
+      *reused = true;
+      return region;
     }
+  }
+  *reused = false;
+  for (;;) {
+    if (YAMHeap* region = MapSystemRegion(size, indexed)) return region;
     if (guard != nullptr) guard->Release();
     const bool retry = yam_heap::AskToRetryAllocation();
     if (guard != nullptr) guard->Retake();
@@ -83,16 +88,31 @@ YAMHeap* AlignedInParent(void* raw) {
                                     ~uintptr_t{kChildAlignment - 1});
 }
 
-void ReleaseRegionMemory(YAMHeap* region) {
+// Gives a region's memory back for good: to the parent or the system.
+void ReturnRegionMemory(YAMHeap* region) {
   if (region->parent != nullptr) {
     yamHeapFree(region->parent, region->raw, 0);
     return;
   }
-  UnmapRegion(region);
-  platform::FreeVirtualMemory(region, region->regionSize);
+  UnmapSystemRegion(region);
 }
 
-// A region whose blocks are one free block spanning it.
+// A region the heap no longer needs; one from the system is kept for reuse.
+void ReleaseRegionMemory(YAMHeap* heap, YAMHeap* region) {
+  if (region->parent != nullptr) {
+    ReturnRegionMemory(region);
+    return;
+  }
+  CacheRegion(heap, region);
+}
+
+bool WantsIndex(YAMHeap* parent, uint32_t size) {
+  return parent == nullptr && FreeIndex::BytesFor(size) != 0;
+}
+
+void PushFree(YAMHeap* region, Block* block);
+
+// A region whose blocks are one free block spanning it (its flags are set).
 void InitRegion(YAMHeap* region, uint32_t size, YAMHeap* parent, void* raw) {
   region->next = nullptr;
   region->previous = nullptr;
@@ -103,8 +123,9 @@ void InitRegion(YAMHeap* region, uint32_t size, YAMHeap* parent, void* raw) {
   block->word = kFree | kFirst | kLast;
   block->SetSize(size - kFirstDataOffset);
   block->back = kRegionHeaderSize;
-  std::memset(block->Data(), 0, 8);
-  region->freeList = block;
+  region->freeList = nullptr;
+  if (FreeIndex* index = FreeIndex::Of(region)) index->Reset(size);
+  PushFree(region, block);
   region->freeBytes = block->Size();
   region->largestFree = block->Size();
 }
@@ -140,11 +161,18 @@ void SetPreviousLink(Block* block, uint32_t previous) {
   std::memcpy(block->Data() + 4, &previous, 4);
 }
 
+// The free list and the region's free table change together.
 void PushFree(YAMHeap* region, Block* block) {
   const uint32_t offset = OffsetIn(region, block);
   SetLinks(block, OffsetIn(region, region->freeList), 0);
   if (region->freeList != nullptr) SetPreviousLink(region->freeList, offset);
   region->freeList = block;
+  if (FreeIndex* index = FreeIndex::Of(region)) index->Push(region, block);
+}
+
+// A free block's size changed where it stands.
+void Resized(YAMHeap* region, Block* block) {
+  if (FreeIndex* index = FreeIndex::Of(region)) index->Resize(region, block);
 }
 
 void UnlinkFree(YAMHeap* region, Block* block) {
@@ -156,11 +184,13 @@ void UnlinkFree(YAMHeap* region, Block* block) {
     region->freeList = AtOffset(region, next);
   }
   if (next != 0) SetPreviousLink(AtOffset(region, next), previous);
+  if (FreeIndex* index = FreeIndex::Of(region)) index->Remove(region, block);
 }
 
-// A free block whose header moved (its neighbour grew or shrank) takes
-// over its old place in the list.
-void MoveFree(YAMHeap* region, uint32_t next, uint32_t previous, Block* moved) {
+// A free block whose header moved from `from` to `moved` (its neighbour
+// grew or shrank) takes over its old place in the list.
+void MoveFree(YAMHeap* region, uint32_t next, uint32_t previous, Block* from, Block* moved) {
+  if (FreeIndex* index = FreeIndex::Of(region)) index->Move(region, from, moved);
   const uint32_t offset = OffsetIn(region, moved);
   SetLinks(moved, next, previous);
   if (previous != 0) {
@@ -206,21 +236,28 @@ void SwapWithPrevious(YAMHeap* region) {
   if (after != nullptr) after->previous = previous;
 }
 
-// A further region of the heap: from the parent, or from the system.
-YAMHeap* NewRegion(YAMHeap* heap, uint32_t size, HeapGuard* guard) {
+// A further region of the heap: from the parent, or from the system (or
+// the heap's cache, then *reused).
+YAMHeap* NewRegion(YAMHeap* heap, uint32_t size, bool forOneBlock, HeapGuard* guard,
+                   bool* reused) {
   YAMHeap* region = nullptr;
   void* raw = nullptr;
+  *reused = false;
+  uint32_t flags = heap->flags & kPublicFlags;
   if (heap->parent != nullptr) {
     raw = yamHeapAllocate(heap->parent, size + kChildAlignment, kYamHeapZeroFill);
     if (raw == nullptr) return nullptr;
     region = AlignedInParent(raw);
   } else {
-    region = RegionFromSystem(size, guard);
+    const bool indexed = !forOneBlock && WantsIndex(nullptr, size);
+    region = RegionFromSystem(heap, size, indexed, guard, reused);
     if (region == nullptr) return nullptr;
+    if (indexed) flags |= kRegionIndexed;
   }
+  if (forOneBlock) flags |= kYamHeapNoLock | kRegionForOneBlock;
+  region->flags = flags;
   InitRegion(region, size, heap->parent, raw);
   region->growSize = heap->growSize;
-  region->flags = heap->flags & kPublicFlags;
   region->owner = heap;
   return region;
 }
@@ -234,6 +271,7 @@ Block* Carve(YAMHeap* region, Block* block, uint32_t d) {
   if (size - d >= kSplitRest) {
     const uint32_t front = size - d - kBlockHeaderSize;
     block->SetSize(front);
+    Resized(region, block);
     auto* taken = reinterpret_cast<Block*>(block->Data() + front);
     taken->word = kInUse | (block->word & kLast);
     taken->SetSize(d);
@@ -250,6 +288,14 @@ Block* Carve(YAMHeap* region, Block* block, uint32_t d) {
 }
 
 Block* TakeFrom(YAMHeap* region, uint32_t d) {
+  if (FreeIndex* index = FreeIndex::Of(region)) {
+    uint32_t largest = 0;
+    if (Block* block = index->FirstFit(region, d + kReserve, d + kReserveFirst, &largest)) {
+      return Carve(region, block, d);
+    }
+    region->largestFree = std::min(region->largestFree, largest);
+    return nullptr;
+  }
   uint32_t unvisited = region->freeBytes;
   uint32_t largest = 0;
   // The walk ends early once the blocks not yet seen cannot hold d (no
@@ -276,19 +322,19 @@ Block* TakeBlock(YAMHeap* heap, uint32_t d, HeapGuard* guard) {
   }
   const uint32_t size = RoundUp(std::max<uint64_t>(heap->growSize, uint64_t{d} + kNewRegionExtra),
                                 kRegionUnit);
-  YAMHeap* region = NewRegion(heap, size, guard);
+  bool reused = false;
+  YAMHeap* region = NewRegion(heap, size, false, guard, &reused);
   if (region == nullptr) return nullptr;
   InsertAfter(heap, region);
   return TakeFrom(region, d);
 }
 
 // A region of its own for one large block, whose whole free space the
-// block takes.
-Block* TakeOwnRegion(YAMHeap* heap, uint32_t d, HeapGuard* guard) {
+// block takes. *reused: the region's memory is not fresh from the system.
+Block* TakeOwnRegion(YAMHeap* heap, uint32_t d, HeapGuard* guard, bool* reused) {
   const uint32_t size = RoundUp(uint64_t{d} + kOneBlockRegionExtra, kRegionUnit);
-  YAMHeap* region = NewRegion(heap, size, guard);
+  YAMHeap* region = NewRegion(heap, size, true, guard, reused);
   if (region == nullptr) return nullptr;
-  region->flags |= kYamHeapNoLock | kRegionForOneBlock;
   Block* block = FirstBlock(region);
   block->word = (block->word & ~kFree) | kInUse;
   region->freeList = nullptr;
@@ -326,6 +372,7 @@ void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
     // finds no block in use there.
     block->word = 0;
     region->freeBytes += size + kBlockHeaderSize;
+    Resized(region, merged);
   } else {
     block->word = (block->word & ~kInUse) | kFree;
     PushFree(region, block);
@@ -338,14 +385,16 @@ void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
     merged->word |= next->word & kLast;
     next->word = 0;
     region->freeBytes += kBlockHeaderSize;
+    Resized(region, merged);
   }
-  LinkFollower(merged);
+  // The follower's back link changes only when the block grew.
+  if (merged != block || merged->Size() != size) LinkFollower(merged);
   region->largestFree = std::max(region->largestFree, merged->Size());
 
   if (region == heap) return;
   if (merged->Is(kFirst) && merged->Is(kLast)) {
     Unlink(heap, region);
-    ReleaseRegionMemory(region);
+    ReleaseRegionMemory(heap, region);
     return;
   }
   YAMHeap* previous = region->previous;
@@ -370,7 +419,7 @@ void ShrinkInPlace(YAMHeap* region, Block* block, uint32_t m) {
   moved->word = word;
   moved->SetSize(nextSize + tail);
   moved->back = kBlockHeaderSize + m;
-  MoveFree(region, nextLink, previousLink, moved);
+  MoveFree(region, nextLink, previousLink, next, moved);
   LinkFollower(moved);
   region->freeBytes += tail;
   region->largestFree = std::max(region->largestFree, moved->Size());
@@ -394,7 +443,7 @@ bool GrowInPlace(YAMHeap* region, Block* block, uint32_t m) {
     moved->word = word;
     moved->SetSize(together - m - kBlockHeaderSize);
     moved->back = kBlockHeaderSize + m;
-    MoveFree(region, nextLink, previousLink, moved);
+    MoveFree(region, nextLink, previousLink, next, moved);
     LinkFollower(moved);
     region->freeBytes -= m - size;
   } else {
@@ -441,17 +490,19 @@ YAMHeap* yamHeapCreate(size_t initialSize, size_t growSize, uint32_t flags, YAMH
   const uint32_t size = initialSize == 0 ? kDefaultRegionSize : RoundUp(initialSize, kRegionUnit);
   YAMHeap* heap = nullptr;
   void* raw = nullptr;
+  const bool indexed = WantsIndex(parent, size);
   if (parent != nullptr) {
     raw = yamHeapAllocate(parent, size_t{size} + kChildAlignment, kYamHeapZeroFill);
     if (raw == nullptr) return nullptr;
     heap = AlignedInParent(raw);
   } else {
-    heap = RegionFromSystem(size, nullptr);
+    bool reused = false;
+    heap = RegionFromSystem(nullptr, size, indexed, nullptr, &reused);
     if (heap == nullptr) return nullptr;
   }
+  heap->flags = (flags & kPublicFlags) | kRegionIsHeap | (indexed ? kRegionIndexed : 0);
   InitRegion(heap, size, parent, raw);
   heap->growSize = growSize == 0 ? kDefaultRegionSize : static_cast<uint32_t>(growSize);
-  heap->flags = (flags & kPublicFlags) | kRegionIsHeap;
   heap->lastLargeRegion = nullptr;
   heap->referenceCount = 1;
   new (&heap->lock) RegionLock();
@@ -474,11 +525,12 @@ void yamHeapDestroy(YAMHeap* heap) {
   YAMHeap* parent = heap->parent;
   for (YAMHeap* region = heap->next; region != nullptr;) {
     YAMHeap* next = region->next;
-    ReleaseRegionMemory(region);
+    ReturnRegionMemory(region);
     region = next;
   }
+  if (parent == nullptr) DropRegionCache(heap);
   heap->lock.~RegionLock();
-  ReleaseRegionMemory(heap);
+  ReturnRegionMemory(heap);
   if (parent != nullptr) yamHeapDestroy(parent);
 }
 
@@ -490,9 +542,12 @@ void* yamHeapAllocate(YAMHeap* heap, size_t size, uint32_t flags) {
   HeapGuard guard(heap, flags);
   Block* block = nullptr;
   if (heap->parent == nullptr && d >= heap->growSize / 2) {
-    // Fresh pages from the system are zero already.
-    block = TakeOwnRegion(heap, d, &guard);
-    return block != nullptr ? block->Data() : nullptr;
+    // Fresh pages from the system are zero already; reused ones are not.
+    bool reused = false;
+    block = TakeOwnRegion(heap, d, &guard, &reused);
+    if (block == nullptr) return nullptr;
+    if (reused && (flags & kYamHeapZeroFill) != 0) std::memset(block->Data(), 0, block->Size());
+    return block->Data();
   }
   block = TakeBlock(heap, d, &guard);
   if (block == nullptr) return nullptr;

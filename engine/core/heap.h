@@ -60,7 +60,12 @@ struct YAMHeapCheck {
   size_t blocksInUse = 0;
   size_t bytesInUse = 0;  // data bytes of the blocks in use
   size_t freeBlocks = 0;
+  size_t cachedRegions = 0;  // released regions kept mapped for reuse
+  size_t cachedBytes = 0;
 };
 // Walks every region and block of the heap and checks the headers, the
-// free lists and the counters against each other.
+// free lists, their side tables and the counters against each other.
 YAMHeapCheck yamHeapCheck(YAMHeap* heap);
+// Bytes of system memory all heaps hold (regions, their side tables and
+// the regions they keep for reuse).
+size_t yamHeapSystemBytes();

@@ -12,7 +12,7 @@
 namespace yam_heap {
 
 // A lock the owning thread may enter again, small enough for the region
-// header: a futex-style state word, the owner and the depth.
+// header: a state word (0 free, 1 held), the owner and the depth.
 class RegionLock {
  public:
   void Enter();
@@ -22,11 +22,12 @@ class RegionLock {
   void WaitForState();
 
   std::atomic<uintptr_t> owner_{0};
-  std::atomic<uint32_t> state_{0};  // 0 free, 1 held, 2 held with waiters
+  std::atomic<uint32_t> state_{0};
   uint32_t depth_ = 0;
 };
 
 struct Block;
+struct RegionCache;
 
 }  // namespace yam_heap
 
@@ -45,7 +46,10 @@ struct YAMHeap {
   uint32_t regionSize;
   uint32_t referenceCount;  // in the heap only
   YAMHeap* parent;          // the heap this region's memory came from
-  void* raw;                // the parent's (unaligned) block holding this region
+  union {
+    void* raw;  // in a region from a parent: the (unaligned) block holding it
+    yam_heap::RegionCache* cache;  // in a heap without parent: released regions kept mapped
+  };
   yam_heap::RegionLock lock;  // in the heap only, unless kYamHeapNoLock
 };
 
@@ -63,6 +67,7 @@ constexpr uint32_t kRegionUnit = 4096;
 constexpr uint32_t kPublicFlags = kYamHeapZeroFill | kYamHeapNoLock;
 constexpr uint32_t kRegionIsHeap = 0x100;
 constexpr uint32_t kRegionForOneBlock = 0x200;
+constexpr uint32_t kRegionIndexed = 0x400;  // a free table follows the region (heap_free_index.h)
 
 // Block header word 1.
 constexpr uint32_t kSizeMask = 0x0FFFFFFF;  // data size in 4-byte units
@@ -111,6 +116,35 @@ inline YAMHeap* HeapOf(YAMHeap* region) {
 bool MapRegion(YAMHeap* region);
 void UnmapRegion(YAMHeap* region);
 YAMHeap* RegionAt(const void* address);
+
+// Region memory from the system (heap_region_cache.cpp). A mapping holds
+// the region and, for an indexed region, its free table after it. A heap
+// without parent keeps the regions it releases mapped, up to the bounds below,
+// and takes them back for its next regions of the same size and kind, sparing
+// the system calls and the fresh pages; they stay in the page map, with no
+// owner, so no pointer into them is taken for a block.
+
+// What the cache of one heap holds at most.
+constexpr uint32_t kCachedBytesMost = 8u << 20;
+constexpr uint32_t kCachedRegionsMost = 256;
+
+// A new mapping for a region of regionSize bytes, entered in the page map,
+// with its regionSize and flags (kRegionIndexed or 0) set; null when the
+// system refuses.
+YAMHeap* MapSystemRegion(uint32_t regionSize, bool indexed);
+// Leaves the page map and gives the mapping back to the system.
+void UnmapSystemRegion(YAMHeap* region);
+// A region of this size and kind from the heap's cache, or null. Its
+// memory holds what it held before.
+YAMHeap* TakeCachedRegion(YAMHeap* heap, uint32_t regionSize, bool indexed);
+// Keeps a region released by the heap mapped for reuse; the oldest ones go
+// back to the system when the cache would grow past its bounds.
+void CacheRegion(YAMHeap* heap, YAMHeap* region);
+// Gives every cached region, and the cache itself, back to the system.
+void DropRegionCache(YAMHeap* heap);
+void CountCachedRegions(YAMHeap* heap, size_t* regions, size_t* bytes);
+// Bytes of all mappings the heaps hold, cached ones included.
+size_t SystemBytesHeld();
 
 // Asks the player whether to try again after the system refused memory
 // ("メモリ確保に失敗しました。…"; Yes/No). False for No.

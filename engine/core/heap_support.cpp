@@ -1,6 +1,8 @@
-// The two helpers every heap operation leans on: the region lock and the
+// The two routines every heap operation leans on: the region lock and the
 // map from addresses to regions.
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/heap_layout.h"
 #include "platform/virtual_memory.h"
@@ -14,7 +16,9 @@ uintptr_t ThisThread() {
   return reinterpret_cast<uintptr_t>(&tag);
 }
 
-constexpr int kSpinsBeforeWaiting = 64;
+constexpr int kSpinsBeforeYielding = 64;
+constexpr int kYieldsBeforeSleeping = 64;
+constexpr auto kSleep = std::chrono::microseconds(50);
 
 }  // namespace
 
@@ -33,23 +37,31 @@ void RegionLock::Enter() {
   depth_ = 1;
 }
 
+// Waiters look again until the lock is free instead of being woken: that
+// keeps leaving to a plain store, which does not stall on the stores of the
+// operation before it as an exchange would. Heap operations are short, so
+// a waiter mostly gets in while still spinning.
 void RegionLock::WaitForState() {
-  for (int spin = 0; spin < kSpinsBeforeWaiting; ++spin) {
+  for (int round = 0;; ++round) {
     uint32_t expected = 0;
     if (state_.load(std::memory_order_relaxed) == 0 &&
         state_.compare_exchange_weak(expected, 1, std::memory_order_acquire,
                                      std::memory_order_relaxed)) {
       return;
     }
+    if (round < kSpinsBeforeYielding) continue;
+    if (round < kSpinsBeforeYielding + kYieldsBeforeSleeping) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(kSleep);
+    }
   }
-  // From here on the state says someone waits, so Leave wakes one.
-  while (state_.exchange(2, std::memory_order_acquire) != 0) state_.wait(2);
 }
 
 void RegionLock::Leave() {
   if (--depth_ > 0) return;
   owner_.store(0, std::memory_order_relaxed);
-  if (state_.exchange(0, std::memory_order_release) == 2) state_.notify_one();
+  state_.store(0, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------------------

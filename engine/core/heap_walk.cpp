@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/heap.h"
+#include "engine/core/heap_free_index.h"
 #include "engine/core/heap_layout.h"
 
 using namespace yam_heap;
@@ -95,6 +96,9 @@ const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
                           : reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(region) + links[0]);
   }
   if (listed != freeBlocks) return "free list misses free blocks";
+  if (FreeIndex* index = FreeIndex::Of(region)) {
+    if (const char* problem = index->Verify(region)) return problem;
+  }
   check->freeBlocks += freeBlocks;
   return nullptr;
 }
@@ -128,5 +132,8 @@ YAMHeapCheck yamHeapCheck(YAMHeap* heap) {
     check.problem = CheckRegion(heap, region, &check);
   }
   check.consistent = check.problem == nullptr;
+  CountCachedRegions(heap, &check.cachedRegions, &check.cachedBytes);
   return check;
 }
+
+size_t yamHeapSystemBytes() { return SystemBytesHeld(); }

@@ -59,17 +59,31 @@ void InverseDcOnly(int16_t block[64]) {
   for (int i = 0; i < 64; i++) block[i] = value;
 }
 
-// Dequantises the non-zero coefficient bytes of one macroblock (64 × B,
-// coefficient-major) into the zeroed blocks; notes the blocks that have
-// more than a DC value.
-void DequantiseMacroblock(const int8_t* coefficients, const BlockTransformWork& w,
-                          const uint16_t multipliers[2][64], int16_t (*blocks)[64], bool* ac) {
-  const uint32_t count = 64 * w.layout.blocks;
+// Where coefficient byte p of a macroblock (64 × B, coefficient-major)
+// goes: block × 64 + natural position, and its multiplier table × 64 + k.
+struct CoefficientPlaces {
+  uint16_t target[16 * 64];
+  uint8_t multiplier[16 * 64];
+};
+
+void BuildCoefficientPlaces(const MacroblockLayout& layout, CoefficientPlaces* places) {
+  const uint32_t B = layout.blocks;
+  for (uint32_t p = 0; p < 64 * B; p++) {
+    const uint32_t k = p / B, b = p % B;
+    places->target[p] = static_cast<uint16_t>(64 * b + kZigzag[k]);
+    places->multiplier[p] = static_cast<uint8_t>(64 * layout.place[b].table + k);
+  }
+}
+
+// Dequantises the non-zero coefficient bytes of one macroblock into the
+// zeroed blocks; notes the blocks that have more than a DC value.
+void DequantiseMacroblock(const int8_t* coefficients, uint32_t count,
+                          const CoefficientPlaces& places, const uint16_t multipliers[128],
+                          int16_t* blocks, bool* ac) {
   auto one = [&](uint32_t p) {
-    const uint32_t k = p / w.layout.blocks, b = p % w.layout.blocks;
-    const uint16_t m = multipliers[w.layout.place[b].table][k];
-    blocks[b][kZigzag[k]] = DequantiseValue(coefficients[p], m);
-    if (k != 0) ac[b] = true;
+    const uint32_t target = places.target[p];
+    blocks[target] = DequantiseValue(coefficients[p], multipliers[places.multiplier[p]]);
+    ac[target >> 6] |= (target & 63) != 0;
   };
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -252,10 +266,10 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
   std::memset(w.rowBuffer, 0, 3 * planeSize);
   std::memset(planes[3], layout.channels < 4 ? 0xFF : 0, planeSize);
 
-  alignas(16) int16_t blocks[16][64];
-  int8_t samples[64];
-  int8_t enlarged[256];
-  uint16_t multipliers[2][64];
+  CoefficientPlaces places;
+  BuildCoefficientPlaces(layout, &places);
+  alignas(16) int16_t blocks[16 * 64];
+  uint16_t multipliers[128];  // table 0, then table 1
   int32_t multiplierScale[2] = {INT32_MIN, INT32_MIN};
   for (uint32_t i = 0; i < down; i++) {
     if (lapped) std::memset(w.horizontalStates, 0, w.horizontalBlocks * 64 * sizeof(int16_t));
@@ -265,7 +279,7 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
         // Neighbouring macroblocks mostly share their scales.
         if (w.scales[2 * n + t] == multiplierScale[t]) continue;
         multiplierScale[t] = w.scales[2 * n + t];
-        ComputeMultipliers(w.tables[t], w.scales[2 * n + t], multipliers[t]);
+        ComputeMultipliers(w.tables[t], w.scales[2 * n + t], multipliers + 64 * t);
       }
       int8_t* coefficients = w.coefficients + static_cast<size_t>(n) * 64 * B;
       if (!lapped) {
@@ -279,12 +293,12 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
       }
       const bool store = !lapped || (i > 0 && j > 0);
       const uint32_t placeColumn = j - extra;
-      std::memset(blocks, 0, B * sizeof(blocks[0]));
+      std::memset(blocks, 0, 64 * B * sizeof(blocks[0]));
       bool ac[16] = {};
-      DequantiseMacroblock(coefficients, w, multipliers, blocks, ac);
+      DequantiseMacroblock(coefficients, 64 * B, places, multipliers, blocks, ac);
       for (uint32_t b = 0; b < B; b++) {
         const BlockPlace& place = layout.place[b];
-        int16_t* block = blocks[b];
+        int16_t* block = blocks + 64 * b;
         const bool onlyDc = !ac[b];
         if (lapped) {
           const uint32_t side = layout.blocksPerSide[place.channel];
@@ -303,11 +317,7 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
         const bool difference = place.channel == 1 || place.channel == 2;
         uint8_t* target = planes[place.channel] + placeColumn * 16;
         if (difference && layout.halfChroma) {
-          for (int p = 0; p < 64; p++) {
-            samples[p] = static_cast<int8_t>(std::clamp<int16_t>(block[p], -128, 127));
-          }
-          EnlargeColourDifference(samples, enlarged);
-          for (uint32_t y = 0; y < 16; y++) std::memcpy(target + y * w.rowStride, enlarged + 16 * y, 16);
+          EnlargeColourDifferenceBlock(block, target, w.rowStride);
           continue;
         }
         StoreBlock(block, target + place.row * 8 * w.rowStride + place.column * 8, w.rowStride,

@@ -7,6 +7,7 @@
 
 #include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_quantiser.h"
+#include "engine/media/block_transform_reconstruction.h"
 #include "engine/media/colour_reduction.h"
 #include "engine/media/block_transform_smoothing_choice.h"
 #include "engine/media/colour_convert.h"
@@ -54,12 +55,14 @@ Plane Halve(const Plane& full) {
 }
 
 // The channels in coded row order, padded to whole macroblocks by
-// repeating the last column and row.
+// repeating the last column and row. Colour pictures also keep blue, green
+// and red for aiming the luminance later.
 void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bottomUp,
-                 bool halfChroma, const Geometry& g, Plane planes[4]) {
+                 bool halfChroma, const Geometry& g, Plane planes[4], Plane colours[3]) {
   const uint32_t width = g.pictureAcross * 16, height = g.pictureDown * 16;
   for (uint32_t c = 0; c < channels; c++) {
     planes[c] = Plane{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
+    if (channels > 1 && c < 3) colours[c] = planes[c];
   }
   const uint32_t bytes = static_cast<uint32_t>(picture.bitsPerPixel) / 8;
   for (uint32_t y = 0; y < height; y++) {
@@ -72,6 +75,7 @@ void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bo
         planes[0].At(x, y) = p[0];
         continue;
       }
+      for (uint32_t c = 0; c < 3; c++) colours[c].At(x, y) = p[c];
       ConvertFromColour(p[0], p[1], p[2], &planes[0].At(x, y), &planes[1].At(x, y),
                         &planes[2].At(x, y));
       if (channels == 4) planes[3].At(x, y) = p[3];
@@ -83,9 +87,23 @@ void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bo
   }
 }
 
+// The luminance that makes the most of the colour differences the decoder
+// will really have.
+void AimLuminancePlane(const Plane colours[3], const ReconstructedPlane& u,
+                       const ReconstructedPlane& v, Plane* luminance) {
+  for (uint32_t y = 0; y < luminance->height; y++) {
+    for (uint32_t x = 0; x < luminance->width; x++) {
+      const size_t p = static_cast<size_t>(y) * luminance->width + x;
+      luminance->values[p] = AimLuminance(colours[0].values[p], colours[1].values[p],
+                                          colours[2].values[p], u.samples[p], v.samples[p]);
+    }
+  }
+}
+
 // The coded blocks of one channel, natural order, coded block rows of
 // codedBlocksAcross blocks.
-std::vector<float> TransformPlane(const Plane& plane, uint32_t side, const Geometry& g) {
+std::vector<float> TransformPlane(const Plane& plane, uint32_t side, const Geometry& g,
+                                  bool difference) {
   const uint32_t pictureAcross = g.pictureAcross * side, pictureDown = g.pictureDown * side;
   const uint32_t extra = g.lapped ? side : 0;
   const uint32_t across = pictureAcross + extra, down = pictureDown + extra;
@@ -95,7 +113,12 @@ std::vector<float> TransformPlane(const Plane& plane, uint32_t side, const Geome
   // Both passes of the inverse transform round down: on average the first
   // loses half a unit of the frequency-0 term (16385 / 2^secondShift of a
   // sample), the second half a sample.
-  const float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift);
+  float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift);
+  // A flat area comes back whole, without that loss: colour differences
+  // near 0 (grey) would all land on 1 and tint it. The cosine transform
+  // chooses its DC levels on the real reconstruction; the lapped one aims
+  // its colour differences lower.
+  if (difference && g.lapped) rounding = 0.375f;
   float samples[64];
   for (uint32_t n = 0; n < pictureDown; n++) {
     for (uint32_t m = 0; m < pictureAcross; m++) {
@@ -132,49 +155,89 @@ std::vector<float> TransformPlane(const Plane& plane, uint32_t side, const Geome
   return coded;
 }
 
-// Scales and coefficient bytes of every coded macroblock.
-void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g,
+// The DC level of a cosine block whose decoded samples come closest to the
+// wanted ones. The sample offset of the transform is right on average, but
+// a block whose reconstruction comes out whole (a flat block, above all)
+// loses nothing to the decoder's rounding; trying the levels around shows.
+int8_t RefineDc(const int8_t levels[64], const uint16_t multipliers[64], const float wanted[64],
+                bool difference) {
+  alignas(16) int16_t dequantised[64] = {};
+  for (int k = 1; k < 64; k++) {
+    const int32_t value = (static_cast<int32_t>(levels[k]) * multipliers[k]) >> 3;
+    dequantised[kZigzag[k]] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+  }
+  const int32_t low = difference ? -128 : 0, high = difference ? 127 : 255;
+  int8_t best = levels[0];
+  float bestError = INFINITY;
+  for (int32_t level = levels[0] - 1; level <= levels[0] + 1; level++) {
+    if (level < -128 || level > 127) continue;
+    alignas(16) int16_t block[64];
+    std::copy(dequantised, dequantised + 64, block);
+    block[0] = static_cast<int16_t>(std::clamp((level * multipliers[0]) >> 3, -32768, 32767));
+    InverseCosineTransform(block, kDctFirstShift, kDctSecondShift);
+    float error = 0;
+    for (int p = 0; p < 64; p++) {
+      const float d = static_cast<float>(std::clamp<int32_t>(block[p], low, high)) - wanted[p];
+      error += d * d;
+    }
+    if (error < bestError) {
+      bestError = error;
+      best = static_cast<int8_t>(level);
+    }
+  }
+  return best;
+}
+
+// Scales and coefficient bytes of the blocks of one quantisation table in
+// every coded macroblock (DC bytes predicted under transformation 1).
+void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, const Plane planes[4],
                          const std::vector<float> transformed[4], const QuantiserTables& tables,
-                         BlockTransformFrame* frame) {
+                         uint8_t table, BlockTransformFrame* frame) {
   const uint32_t B = layout.blocks;
-  const uint32_t macroblocks = g.codedAcross * g.codedDown;
-  frame->scales.assign(2 * macroblocks, 0);
-  frame->coefficients.assign(static_cast<size_t>(64) * B * macroblocks, 0);
   std::vector<float> zigzag(64 * B);
-  std::vector<int8_t> quantised(64 * B);
   for (uint32_t i = 0; i < g.codedDown; i++) {
     for (uint32_t j = 0; j < g.codedAcross; j++) {
       const uint32_t n = i * g.codedAcross + j;
+      const float* blocks[16];
+      uint32_t members[16];
+      uint32_t count = 0;
       for (uint32_t b = 0; b < B; b++) {
         const BlockPlace& place = layout.place[b];
+        if (place.table != table) continue;
         const uint32_t side = layout.blocksPerSide[place.channel];
         const size_t blockRow = i * side + place.row, blockColumn = j * side + place.column;
         const float* source =
             &transformed[place.channel][64 * (blockRow * g.codedAcross * side + blockColumn)];
         for (int k = 0; k < 64; k++) zigzag[64 * b + k] = source[kZigzag[k]];
+        members[count] = b;
+        blocks[count++] = &zigzag[64 * b];
       }
-      for (uint8_t t = 0; t < 2; t++) {
-        const float* blocks[16];
-        uint32_t members[16];
-        uint32_t count = 0;
-        for (uint32_t b = 0; b < B; b++) {
-          if (layout.place[b].table != t) continue;
-          members[count] = b;
-          blocks[count++] = &zigzag[64 * b];
-        }
-        if (count == 0) continue;
-        int8_t values[16 * 64];
-        frame->scales[2 * n + t] = QuantiseBlocks(blocks, count, tables.entries[t], tables.baseScale[t], values);
-        for (uint32_t c = 0; c < count; c++) std::memcpy(&quantised[64 * members[c]], &values[64 * c], 64);
-      }
+      if (count == 0) continue;
+      int8_t values[16 * 64];
+      frame->scales[2 * n + table] =
+          QuantiseBlocks(blocks, count, tables.entries[table], tables.baseScale[table],
+                         tables.gains, values);
       int8_t* out = &frame->coefficients[static_cast<size_t>(n) * 64 * B];
-      for (uint32_t b = 0; b < B; b++) {
+      uint16_t multipliers[64];
+      ComputeMultipliers(tables.entries[table], frame->scales[2 * n + table], multipliers);
+      for (uint32_t c = 0; c < count; c++) {
+        const uint32_t b = members[c];
         const BlockPlace& place = layout.place[b];
-        for (uint32_t k = 0; k < 64; k++) out[k * B + b] = quantised[64 * b + k];
+        if (!g.lapped) {
+          const uint32_t side = layout.blocksPerSide[place.channel];
+          const uint32_t x0 = 8 * (j * side + place.column), y0 = 8 * (i * side + place.row);
+          float wanted[64];
+          for (uint32_t y = 0; y < 8; y++) {
+            for (uint32_t x = 0; x < 8; x++) wanted[8 * y + x] = planes[place.channel].At(x0 + x, y0 + y);
+          }
+          values[64 * c] = RefineDc(&values[64 * c], multipliers, wanted,
+                                    place.channel == 1 || place.channel == 2);
+        }
+        for (uint32_t k = 0; k < 64; k++) out[k * B + b] = values[64 * c + k];
         if (!g.lapped && place.predicted) {
           const uint32_t lead = b - (2u * place.row + place.column);
-          out[b] = static_cast<int8_t>(static_cast<uint8_t>(quantised[64 * b]) -
-                                       static_cast<uint8_t>(quantised[64 * lead]));
+          out[b] = static_cast<int8_t>(static_cast<uint8_t>(values[64 * c]) -
+                                       static_cast<uint8_t>(out[lead]));
         }
       }
     }
@@ -183,9 +246,9 @@ void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g,
 
 }  // namespace
 
-int EncodeBlockTransformImage(const BlockTransformSource& picture,
+int EncodeBlockTransformFrame(const BlockTransformSource& picture,
                               const BlockTransformOptions& options, QVIImageInfo* info,
-                              std::vector<uint8_t>* frameBytes) {
+                              BlockTransformFrame* coded) {
   if (!picture.pixels || picture.width <= 0 || picture.height <= 0 || picture.width > kMaxSide ||
       picture.height > kMaxSide) {
     return 1;
@@ -220,15 +283,34 @@ int EncodeBlockTransformImage(const BlockTransformSource& picture,
   g.codedDown = g.pictureDown + (g.lapped ? 1 : 0);
 
   Plane planes[4];
-  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, g, planes);
-  std::vector<float> transformed[4];
-  for (uint32_t c = 0; c < channels; c++) {
-    transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g);
-  }
-  const QuantiserTables tables = BuildQuantiserTables(options.quality);
-  BlockTransformFrame frame;
+  Plane colours[3];
+  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, g, planes, colours);
+  const QuantiserTables tables = BuildQuantiserTables(options.quality, options.transformation);
+  BlockTransformFrame& frame = *coded;
+  frame = BlockTransformFrame{};
   std::memcpy(frame.tables, tables.entries, sizeof(frame.tables));
-  QuantiseMacroblocks(layout, g, transformed, tables, &frame);
+  const uint32_t macroblocks = g.codedAcross * g.codedDown;
+  frame.scales.assign(2 * macroblocks, 0);
+  frame.coefficients.assign(static_cast<size_t>(64) * layout.blocks * macroblocks, 0);
+  std::vector<float> transformed[4];
+  // Colour differences first: the luminance is then aimed at the colours
+  // the decoder makes of the differences it really gets.
+  if (channels >= 3) {
+    for (uint32_t c = 1; c <= 2; c++) {
+      transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, true);
+    }
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame);
+    const ReconstructedPlane u =
+        ReconstructChannel(frame, layout, 1, g.lapped, g.codedAcross, g.codedDown);
+    const ReconstructedPlane v =
+        ReconstructChannel(frame, layout, 2, g.lapped, g.codedAcross, g.codedDown);
+    AimLuminancePlane(colours, u, v, &planes[0]);
+  }
+  for (uint32_t c = 0; c < channels; c++) {
+    if (c == 1 || c == 2) continue;
+    transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, false);
+  }
+  QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame);
 
   QVIImageInfo out{};
   out.codecVersion = kQVICodecVersion2;
@@ -241,8 +323,18 @@ int EncodeBlockTransformImage(const BlockTransformSource& picture,
   out.chromaSampling = options.sampling;
   out.blockingDegree = kBlockTransformDegree;
 
+  *info = out;
+  return 0;
+}
+
+int EncodeBlockTransformImage(const BlockTransformSource& picture,
+                              const BlockTransformOptions& options, QVIImageInfo* info,
+                              std::vector<uint8_t>* frameBytes) {
+  QVIImageInfo out{};
+  BlockTransformFrame frame;
+  if (EncodeBlockTransformFrame(picture, options, &out, &frame) != 0) return 1;
   std::vector<uint8_t> bytes = WriteBlockTransformFrame(frame);
-  if (options.filter && channels > 1) {
+  if (options.filter && out.bitsPerPixel > 8) {
     std::vector<int8_t> filterTable;
     if (ChooseSmoothing(picture, out, bytes, options.bottomUp, &filterTable)) {
       frame.header[1] = kFrameHasTables | kFrameSmoothing;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_tables.h"
 #include "engine/media/qvi_file.h"
 
@@ -39,3 +40,9 @@ struct BlockTransformOptions {
 int EncodeBlockTransformImage(const BlockTransformSource& picture,
                               const BlockTransformOptions& options, QVIImageInfo* info,
                               std::vector<uint8_t>* frame);
+
+// The coded frame as its parts, without the smoothing choice (the filter
+// option is not looked at).
+int EncodeBlockTransformFrame(const BlockTransformSource& picture,
+                              const BlockTransformOptions& options, QVIImageInfo* info,
+                              BlockTransformFrame* frame);

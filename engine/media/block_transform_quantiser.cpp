@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/media/block_transform_tables.h"
+#include "engine/media/dct_transform.h"
+#include "engine/media/lapped_transform.h"
 
 namespace {
 
@@ -20,11 +22,20 @@ constexpr uint8_t kChrominanceSteps[64] = {
     99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
     99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-// The smallest DC steps that keep a block's DC within a signed byte:
-// luminance DC reaches 4 × 255, colour-difference DC ±4 × 128.
-constexpr float kMinimumDcStep[2] = {1020.0f / 127.0f, 512.0f / 127.0f};
+// The largest flat values a block's DC must reach within a signed byte:
+// luminance 255, colour differences ±128.
+constexpr float kLargestFlat[2] = {255.0f, 128.0f};
 
 constexpr int32_t kScaleSearch = 24;  // how far a macroblock's scale may rise
+
+constexpr int32_t kFinestPercent = 18;  // the usual tables' scale at quality 91
+constexpr int32_t kFlatFrom = 30;
+constexpr float kMostFlatness = 0.5f;   // reached at quality 95
+constexpr float kFlatStep = 20.0f;      // the flat table's step at quality 50
+
+// A non-zero level of a higher frequency must lower the squared error by
+// more than this many squared steps: about what its bits buy elsewhere.
+constexpr float kLevelCost = 0.7f;
 
 // Scale factor of a scale byte relative to 8 × (q + 1), without rounding.
 float ScaleFactor(int32_t scale) {
@@ -34,40 +45,90 @@ float ScaleFactor(int32_t scale) {
 
 }  // namespace
 
-QuantiserTables BuildQuantiserTables(int32_t quality) {
+const CoefficientGains& GetCoefficientGains(uint32_t transformation) {
+  // Measured through the integer inverse with a large value, on a 3 × 3
+  // field of blocks so that the lapped overlaps reach every neighbour.
+  auto measure = [](bool lapped) {
+    CoefficientGains gains{};
+    constexpr int32_t kImpulse = 2048;
+    const int first = lapped ? kLappedFirstShift : kDctFirstShift;
+    const int second = lapped ? kLappedSecondShift : kDctSecondShift;
+    for (int k = 0; k < 64; k++) {
+      int16_t vertical[3][64] = {};
+      double energy = 0;
+      for (int row = 0; row < 3; row++) {
+        int16_t horizontal[64] = {};
+        for (int column = 0; column < 3; column++) {
+          alignas(16) int16_t block[64] = {};
+          const bool centre = row == 1 && column == 1;
+          if (centre) block[kZigzag[k]] = kImpulse;
+          if (!lapped && !centre) continue;
+          if (lapped) LappedInverseStagesPlain(block, horizontal, vertical[column]);
+          InverseCosineTransformPlain(block, first, second);
+          for (int16_t v : block) energy += static_cast<double>(v) * v;
+        }
+      }
+      gains.energy[k] = static_cast<float>(energy / (static_cast<double>(kImpulse) * kImpulse));
+    }
+    // A flat area of 1 through the encoder's forward transform.
+    float flat[64], wanted[64], overlapped[64], coded[64];
+    std::fill(flat, flat + 64, 1.0f);
+    ForwardCosineTransform(flat, first, second, wanted);
+    if (lapped) {
+      LappedForwardHorizontal(wanted, wanted, overlapped);
+      LappedForwardVertical(overlapped, overlapped, coded);
+    } else {
+      std::copy(wanted, wanted + 64, coded);
+    }
+    gains.flatDc = std::fabs(coded[0]);
+    return gains;
+  };
+  static const CoefficientGains cosine = measure(false);
+  static const CoefficientGains lapped = measure(true);
+  return transformation == kBlockTransformLapped ? lapped : cosine;
+}
+
+QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation) {
+  const CoefficientGains& gains = GetCoefficientGains(transformation);
   quality = std::clamp(quality, 1, 100);
-  const int32_t percent = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+  // Past quality 91 finer steps mostly buy grain: the decoder's precision
+  // (a block's mean in steps of about 2 for bright luminance, coefficients
+  // in signed bytes) caps what they give back, so the steps stop there.
+  const int32_t percent =
+      std::max(kFinestPercent, quality < 50 ? 5000 / quality : 200 - 2 * quality);
+  // From quality 30 on the tables lean towards one step for every
+  // frequency, which gives the smallest squared error for the bits; the
+  // usual tables' coarse high frequencies stay half in.
+  const float flatness =
+      quality <= kFlatFrom ? 0.0f
+                           : kMostFlatness * std::min(1.0f, static_cast<float>(quality - kFlatFrom) /
+                                                                (95.0f - kFlatFrom));
+  const float flatStep = std::max(1.0f, kFlatStep * static_cast<float>(percent) / 100.0f);
   QuantiserTables out{};
   for (int t = 0; t < 2; t++) {
     const uint8_t* base = t == 0 ? kLuminanceSteps : kChrominanceSteps;
     float wanted[64];
     for (int k = 0; k < 64; k++) {
       const int position = kZigzag[k];
-      const int32_t step = std::clamp((base[position] * percent + 50) / 100, 1, 255);
-      // The inverse transform weights frequency 0 by 1 where the
-      // orthonormal one weights it by 1/√2: along each direction where the
-      // frequency is 0 a coefficient is the orthonormal one / √2.
-      const int u = position % 8, v = position / 8;
-      wanted[k] = static_cast<float>(step) * (u == 0 ? std::sqrt(0.5f) : 1.0f) *
-                  (v == 0 ? std::sqrt(0.5f) : 1.0f);
+      const float usual =
+          static_cast<float>(std::clamp((base[position] * percent + 50) / 100, 1, 255));
+      const float step =
+          std::exp((1.0f - flatness) * std::log(usual) + flatness * std::log(flatStep));
+      // A coded step puts √gain times itself into the picture.
+      wanted[k] = step / std::sqrt(gains.energy[k]);
     }
-    wanted[0] = std::max(wanted[0], kMinimumDcStep[t] * 1.01f);
+    wanted[0] = std::max(wanted[0], kLargestFlat[t] * gains.flatDc / 127.0f * 1.01f);
     const float largest = *std::max_element(wanted, wanted + 64);
     int32_t scale = -40;
     while (largest / ScaleFactor(scale) > 256.0f) scale++;
     out.baseScale[t] = static_cast<int8_t>(scale);
+    std::copy(gains.energy, gains.energy + 64, out.gains);
     for (int k = 0; k < 64; k++) {
       const float entry = std::round(wanted[k] / ScaleFactor(scale)) - 1.0f;
       out.entries[t][k] = static_cast<uint8_t>(std::clamp(entry, 0.0f, 255.0f));
     }
   }
   return out;
-}
-
-void StepsAtScale(const uint8_t table[64], int8_t scale, float steps[64]) {
-  uint16_t multipliers[64];
-  ComputeMultipliers(table, scale, multipliers);
-  for (int k = 0; k < 64; k++) steps[k] = multipliers[k] / 8.0f;
 }
 
 // True when every multiplier of the table at this scale is exact in 16 bits.
@@ -77,19 +138,9 @@ static bool MultipliersFit(const uint8_t table[64], int32_t scale) {
 }
 
 int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t table[64],
-                      int8_t baseScale, int8_t* out) {
+                      int8_t baseScale, const float gains[64], int8_t* out) {
   int32_t limit = std::min(baseScale + kScaleSearch, 127);
   while (limit > baseScale && !MultipliersFit(table, limit)) limit--;
-  // Errors of frequency-0 rows and columns count more in the picture (the
-  // coefficients are the orthonormal ones / √2 along such a direction).
-  static const float* const weights = [] {
-    static float w[64];
-    for (int k = 0; k < 64; k++) {
-      const int position = kZigzag[k];
-      w[k] = (position % 8 == 0 ? 2.0f : 1.0f) * (position / 8 == 0 ? 2.0f : 1.0f);
-    }
-    return w;
-  }();
   // From the finest scale up: clipping a few large values can cost less
   // than coarser steps for every value of the table (the DC above all), so
   // the scale with the smallest error wins; the search ends at the first
@@ -98,25 +149,38 @@ int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t 
   float bestError = INFINITY;
   int32_t best = baseScale;
   for (int32_t scale = baseScale;; scale++) {
-    float steps[64];
-    StepsAtScale(table, static_cast<int8_t>(scale), steps);
+    uint16_t multipliers[64];
+    ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
     bool clipped = false;
     float error = 0;
     for (uint32_t b = 0; b < count; b++) {
       for (int k = 0; k < 64; k++) {
-        const float step = std::max(steps[k], 1.0f / 8);
-        const float x = blocks[b][k] / step;
-        // A dead zone around 0 for the higher frequencies: small values
-        // cost more bits than they give back.
-        const float bias = k == 0 ? 0.5f : 0.38f;
-        float rounded = std::copysign(std::floor(std::fabs(x) + bias), x);
-        if (rounded > 127.0f || rounded < -128.0f) {
-          clipped = true;
-          rounded = std::clamp(rounded, -128.0f, 127.0f);
+        const int32_t multiplier = std::max<int32_t>(multipliers[k], 1);
+        const float x = blocks[b][k];
+        // The decoder's value of a level is (level × multiplier) >> 3,
+        // which rounds down: of the levels around x take the one whose value
+        // comes closest, counting the cost of a non-zero level.
+        const int32_t below =
+            static_cast<int32_t>(std::floor(x * 8.0f / static_cast<float>(multiplier)));
+        int32_t chosen = 0;
+        float chosenCost = INFINITY;
+        const float penalty = k == 0 ? 0.0f : kLevelCost * multiplier * multiplier / 64.0f;
+        for (int32_t level : {below - 1, below, below + 1, below + 2}) {
+          const int32_t value = (level * multiplier) >> 3;
+          const float difference = x - static_cast<float>(value);
+          const float cost = difference * difference + (level != 0 ? penalty : 0.0f);
+          if (cost < chosenCost) {
+            chosenCost = cost;
+            chosen = level;
+          }
         }
-        const float difference = (x - rounded) * step;
-        error += weights[k] * difference * difference;
-        candidate[64 * b + k] = static_cast<int8_t>(rounded);
+        if (chosen > 127 || chosen < -128) {
+          clipped = true;
+          chosen = std::clamp(chosen, -128, 127);
+        }
+        const float difference = x - static_cast<float>((chosen * multiplier) >> 3);
+        error += gains[k] * difference * difference;
+        candidate[64 * b + k] = static_cast<int8_t>(chosen);
       }
     }
     if (error < bestError) {

@@ -83,16 +83,50 @@ void EnlargeColourDifference(const int8_t block[64], int8_t enlarged[256]) {
   }
 }
 
+void EnlargeColourDifferenceBlockPlain(const int16_t block[64], uint8_t* target, uint32_t stride) {
+  int8_t samples[64];
+  int8_t enlarged[256];
+  for (int p = 0; p < 64; p++) {
+    samples[p] = static_cast<int8_t>(block[p] < -128 ? -128 : block[p] > 127 ? 127 : block[p]);
+  }
+  EnlargeColourDifference(samples, enlarged);
+  for (uint32_t y = 0; y < 16; y++) std::memcpy(target + y * stride, enlarged + 16 * y, 16);
+}
+
+void EnlargeColourDifferenceBlock(const int16_t block[64], uint8_t* target, uint32_t stride) {
+  if (!EnlargeColourDifferenceBlockVector(block, target, stride)) {
+    EnlargeColourDifferenceBlockPlain(block, target, stride);
+  }
+}
+
 void ConvertFromColour(float blue, float green, float red, float* y, float* u, float* v) {
-  // The decoder's shifts round down: on average blue loses 3/8 (7U mod 4),
-  // red 1/4 and green gains 7/16; aim that much the other way.
-  blue += 0.375f;
-  green -= 0.4375f;
-  red += 0.25f;
   // U = 4 (B - Y) / 7 and V = 2 (R - Y) / 3 undo blue and red; green then
-  // fixes Y = (3B + 14G + 7R) / 24.
+  // fixes Y = (3B + 14G + 7R) / 24. Grey stays at U = V = 0, where the
+  // decoder's shifts lose nothing.
   const float luminance = (3.0f * blue + 14.0f * green + 7.0f * red) / 24.0f;
   *y = luminance;
   *u = 4.0f * (blue - luminance) / 7.0f;
   *v = 2.0f * (red - luminance) / 3.0f;
+}
+
+float AimLuminance(float blue, float green, float red, int32_t u, int32_t v) {
+  const float offsets[3] = {static_cast<float>((7 * u) >> 2),
+                            -static_cast<float>((3 * u + 6 * v) >> 3),
+                            static_cast<float>((3 * v) >> 1)};
+  const float wanted[3] = {blue, green, red};
+  // Least squares over the three colours; a colour wanted at 0 or 255 that
+  // the clamp reaches anyway leaves the sum.
+  float y = (blue - offsets[0] + green - offsets[1] + red - offsets[2]) / 3.0f;
+  float sum = 0;
+  int count = 0;
+  for (int c = 0; c < 3; c++) {
+    const float reached = y + offsets[c];
+    if ((wanted[c] >= 255.0f && reached >= 255.0f) || (wanted[c] <= 0.0f && reached <= 0.0f)) {
+      continue;
+    }
+    sum += wanted[c] - offsets[c];
+    count++;
+  }
+  if (count > 0) y = sum / static_cast<float>(count);
+  return y < 0.0f ? 0.0f : y > 255.0f ? 255.0f : y;
 }

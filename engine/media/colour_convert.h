@@ -50,6 +50,20 @@ void ConvertToColour(int32_t y, int32_t u, int32_t v, uint8_t* blue, uint8_t* gr
 // pixel 2x + 1 the rounded-up average of r[x - 1] and r[x] (r[-1] = r[0]).
 void EnlargeColourDifference(const int8_t block[64], int8_t enlarged[256]);
 
+// The decoder's step from a transformed colour-difference block (clamped
+// to -128..127) to 16 lines of 16 signed bytes at target, stride apart. The
+// vector routine gives the same bytes; it returns false when the build has
+// none.
+void EnlargeColourDifferenceBlock(const int16_t block[64], uint8_t* target, uint32_t stride);
+void EnlargeColourDifferenceBlockPlain(const int16_t block[64], uint8_t* target, uint32_t stride);
+bool EnlargeColourDifferenceBlockVector(const int16_t block[64], uint8_t* target, uint32_t stride);
+
 // The encoder's conversion: luminance and differences (not rounded) that
-// the decoder's formulas turn back into the colour.
+// the decoder's formulas, taken without their rounding, turn back into the
+// colour.
 void ConvertFromColour(float blue, float green, float red, float* y, float* u, float* v);
+
+// The luminance (0..255, not rounded) that brings the decoder's colour
+// closest to the wanted one in squared error, given the differences u and
+// v that the decoder will use there.
+float AimLuminance(float blue, float green, float red, int32_t u, int32_t v);

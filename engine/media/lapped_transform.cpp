@@ -52,8 +52,26 @@ void RotateHorizontal(int16_t* x) {
 
 }  // namespace
 
-void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
-                         int16_t verticalState[64]) {
+void LappedHorizontalStagesPlain(int16_t block[64], int16_t horizontalState[64]) {
+  for (int v = 0; v < 8; v++) {
+    int16_t* row = block + 8 * v;
+    RotateHorizontal(row);
+    for (int k = 0; k < 4; k++) {
+      const int32_t s = Add(row[2 * k], row[2 * k + 1]);
+      const int32_t d = Sub(row[2 * k], row[2 * k + 1]);
+      int16_t& stateSum = horizontalState[8 * (2 * k) + v];
+      int16_t& stateDifference = horizontalState[8 * (2 * k + 1) + v];
+      const int32_t o = stateSum;
+      stateSum = Store(s);
+      stateDifference = Store(d);
+      row[2 * k] = Store(Add(o, d) >> 1);
+      row[2 * k + 1] = Store(Sub(o, d) >> 1);
+    }
+  }
+}
+
+void LappedInverseStagesPlain(int16_t block[64], int16_t horizontalState[64],
+                              int16_t verticalState[64]) {
   for (int c = 0; c < 8; c++) RotateVertical(block + c, 8);
   for (int r = 0; r < 4; r++) {
     int16_t* even = block + 16 * r;
@@ -70,19 +88,13 @@ void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
       odd[c] = Store(Sub(o, d));
     }
   }
-  for (int v = 0; v < 8; v++) {
-    int16_t* row = block + 8 * v;
-    int16_t* state = horizontalState + 8 * v;
-    RotateHorizontal(row);
-    for (int k = 0; k < 4; k++) {
-      const int32_t s = Add(row[2 * k], row[2 * k + 1]);
-      const int32_t d = Sub(row[2 * k], row[2 * k + 1]);
-      const int32_t o = state[2 * k];
-      state[2 * k] = Store(s);
-      state[2 * k + 1] = Store(d);
-      row[2 * k] = Store(Add(o, d) >> 1);
-      row[2 * k + 1] = Store(Sub(o, d) >> 1);
-    }
+  LappedHorizontalStagesPlain(block, horizontalState);
+}
+
+void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
+                         int16_t verticalState[64]) {
+  if (!LappedInverseStagesVector(block, horizontalState, verticalState)) {
+    LappedInverseStagesPlain(block, horizontalState, verticalState);
   }
 }
 

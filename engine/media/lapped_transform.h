@@ -10,9 +10,21 @@
 
 // Steps 1-4 on a dequantised block X[v][u] (row v = vertical frequency):
 // vertical rotations, vertical overlap with verticalState, horizontal
-// rotations, horizontal overlap with horizontalState.
+// rotations, horizontal overlap with horizontalState. The vertical state
+// is laid out like a block (row r, column c at 8r + c); the horizontal
+// state column by column (row v, column c at 8c + v), which lets the vector
+// routine work on whole columns.
 void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
                          int16_t verticalState[64]);
+void LappedInverseStagesPlain(int16_t block[64], int16_t horizontalState[64],
+                              int16_t verticalState[64]);
+// Steps 3 and 4 alone (the plain route of the vector routine).
+void LappedHorizontalStagesPlain(int16_t block[64], int16_t horizontalState[64]);
+// False when the build has no vector routine (nothing touched). The vector
+// routine gives the plain one's values; blocks whose intermediate values
+// leave 16 bits take the plain route.
+bool LappedInverseStagesVector(int16_t block[64], int16_t horizontalState[64],
+                               int16_t verticalState[64]);
 
 // The encoder's side, in floating point. The decoder's stages are linear
 // up to rounding:

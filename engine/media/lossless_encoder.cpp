@@ -21,6 +21,12 @@ constexpr uint32_t kGammaOperationBits = 4;
 // How many of the estimate's best operation codes are coded in full to
 // find the smallest.
 constexpr uint32_t kCandidatesTried = 3;
+// Codes that are always coded in full as well for pictures of three or four
+// channels under the adaptive codes: the static estimate misjudges blocks
+// of scattered ±1 residuals (smooth gradients), where these steady choices
+// keep the models' statistics together: both differences or one of them,
+// row by row or column by column.
+constexpr uint32_t kSteadyOperations[] = {0xC0, 0x80, 0x40, 0x50, 0xD0, 0x90};
 
 uint32_t ChannelsOf(const LosslessSourcePicture& picture) {
   const uint32_t kind = picture.formatType & kPXLFormatKindMask;
@@ -187,8 +193,13 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
     for (uint32_t j = 0; j < across; j++) {
       reader.Read(i, j, planes.data());
       uint8_t* topSlice = top.data() + j * channels * side;
-      const std::vector<uint32_t> ranked =
+      std::vector<uint32_t> ranked =
           coder.Rank(planes.data(), left.data(), topSlice, space, cost, candidates);
+      if (arch != kQVIArchGamma && manyChannels) {
+        for (uint32_t steady : kSteadyOperations) {
+          if (std::find(ranked.begin(), ranked.end(), steady) == ranked.end()) ranked.push_back(steady);
+        }
+      }
       uint32_t op = ranked[0];
       if (ranked.size() > 1) {
         uint64_t fewest = UINT64_MAX;

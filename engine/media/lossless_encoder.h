@@ -4,7 +4,8 @@
 // pixels. Per block it picks the arrangement, the inter-channel operation
 // and the difference flags that code the block smallest: every choice
 // counted exactly for the gamma code; for the adaptive codes the three that
-// an estimate ranks best are coded in full and the smallest is kept.
+// an estimate ranks best, and for colour pictures a few steady choices
+// besides, are coded in full and the smallest is kept.
 #include <cstdint>
 #include <vector>
 

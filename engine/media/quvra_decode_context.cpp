@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/heap.h"
+#include "engine/media/quvra_bit_cursor.h"
 #include "engine/media/quvra_decode_context.h"
 
 QUVRADecodeContext::QUVRADecodeContext(uint32_t bufferSize) {
@@ -109,96 +110,119 @@ uint32_t QUVRADecodeContext::DecodeSymbols(int8_t* destination, uint32_t count) 
   return 0;
 }
 
-int32_t QUVRADecodeContext::GetGammaCodeFast(const GammaCodeEntry* table) {
-  uint32_t window;
-  if (table && PeekWindow(&window)) {
-    const GammaCodeEntry entry = table[window];
-    if (entry.length != 0) {
-      SkipPeeked(entry.length);
-      return entry.value;
+int32_t QUVRADecodeContext::ReadGammaCode(Cursor& cursor, const GammaCodeEntry* table) {
+  if (table) {
+    cursor.Fill();
+    if (cursor.count >= kGammaTableBits) {
+      const GammaCodeEntry entry = table[cursor.bits >> (64 - kGammaTableBits)];
+      if (entry.length != 0) {
+        cursor.Skip(entry.length);
+        return entry.value;
+      }
     }
   }
-  return GetGammaCode();
+  // Long codes, and the last bits of the data, bit by bit.
+  if (!cursor.NeedBit()) return -1;
+  uint32_t bit = static_cast<uint32_t>(cursor.bits >> 63);
+  cursor.Skip(1);
+  if (bit == 0) return 1;
+  uint32_t value = 0;
+  uint32_t step = 2;
+  while (true) {
+    if (!cursor.NeedBit()) return -1;
+    value = value * 2 + static_cast<uint32_t>(cursor.bits >> 63);
+    cursor.Skip(1);
+    if (!cursor.NeedBit()) return -1;
+    bit = static_cast<uint32_t>(cursor.bits >> 63);
+    cursor.Skip(1);
+    if (bit == 0) return static_cast<int32_t>(value + step);
+    step *= 2;
+  }
 }
 
-uint32_t QUVRADecodeContext::DecodeGammaValuesFast(const GammaCodeEntry* table,
-                                                   int8_t* destination, uint32_t count) {
-  // The bit reader's state lives in locals here: the stores to the
-  // destination bytes could otherwise alias it.
-  uint32_t code = code_;
-  uint32_t bits = bitCount_;
-  uint32_t left = bytesLeft_;
-  const uint8_t* p = readPointer_;
+uint32_t QUVRADecodeContext::ReadGammaValues(Cursor& cursor, const GammaCodeEntry* table,
+                                             int8_t* destination, uint32_t count) {
   uint32_t k = 0;
-  for (; k < count; k++) {
-    uint32_t window;
-    uint32_t next = 0;
-    if (bits >= 16) {
-      window = code >> 16;
-    } else {
-      if (left < 4) break;  // the next word has still to be read
-      next = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-             static_cast<uint32_t>(p[2]) << 8 | p[3];
-      window = (code >> 16) | (next >> (16 + bits));
+  while (k < count) {
+    if (table) {
+      // Sign bit and magnitude come whole from the table when short: a
+      // value takes at most 16 bits, so a full window holds at least one.
+      // The window lives in locals here: the byte stores could otherwise
+      // alias it.
+      uint64_t bits = cursor.bits;
+      uint32_t available = cursor.count;
+      const uint8_t* next = cursor.next;
+      uint32_t left = cursor.left;
+      for (; k < count; k++) {
+        if (available <= 32 && left >= 4) {
+          const uint64_t word = static_cast<uint64_t>(next[0]) << 24 |
+                                static_cast<uint64_t>(next[1]) << 16 |
+                                static_cast<uint64_t>(next[2]) << 8 | next[3];
+          bits |= word << (32 - available);
+          available += 32;
+          next += 4;
+          left -= 4;
+        }
+        if (available < kGammaTableBits) break;
+        const uint32_t window = static_cast<uint32_t>(bits >> (64 - kGammaTableBits));
+        const GammaCodeEntry entry = table[(window << 1) & 0xFFFF];
+        if (entry.length == 0) break;
+        const int32_t negative = -static_cast<int32_t>(window >> 15);
+        destination[k] = static_cast<int8_t>((entry.value ^ negative) - negative);
+        const uint32_t used = entry.length + 1u;
+        bits <<= used;
+        available -= used;
+      }
+      cursor.bits = bits;
+      cursor.count = available;
+      cursor.next = next;
+      cursor.left = left;
+      if (k == count) break;
     }
-    // Sign bit and magnitude come whole from the table when short.
-    const GammaCodeEntry entry = table[(window << 1) & 0xFFFF];
-    if (entry.length == 0) break;
-    const int32_t value = entry.value;
-    destination[k] = static_cast<int8_t>((window & 0x8000) ? -value : value);
-    uint32_t n = entry.length + 1u;
-    if (n > bits) {
-      n -= bits;
-      code = next;
-      p += 4;
-      left -= 4;
-      bits = 32;
-    }
-    code <<= n;
-    bits -= n;
+    if (!cursor.NeedBit()) return k;
+    const bool negative = (cursor.bits >> 63) != 0;
+    cursor.Skip(1);
+    const int32_t value = ReadGammaCode(cursor, nullptr);
+    if (value == -1) return k;
+    destination[k++] = static_cast<int8_t>(negative ? -value : value);
   }
-  code_ = code;
-  bitCount_ = bits;
-  bytesLeft_ = left;
-  readPointer_ = p;
   return k;
 }
 
 uint32_t QUVRADecodeContext::DecodeGammaSymbols(int8_t* destination, uint32_t count) {
   const GammaCodeEntry* table = useTables_ ? GetGammaCodeTable() : nullptr;
-  uint32_t done = 0;
   if (count == 0) return 0;
+  Cursor cursor(this);
+  uint32_t done = 0;
   if (runLength_ == 0) {
-    int32_t length = GetGammaCodeFast(table);
-    if (length == -1) return 0;
+    const int32_t length = ReadGammaCode(cursor, table);
+    if (length == -1) {
+      cursor.Store();
+      return 0;
+    }
     runLength_ = static_cast<uint32_t>(length);
   }
   while (true) {
-    uint32_t n = std::min(runLength_, count - done);
+    const uint32_t n = std::min(runLength_, count - done);
     runLength_ -= n;
     if (zeroFlag_ == 0) {
       std::memset(destination + done, 0, n);
       done += n;
     } else {
-      for (uint32_t end = done + n; done < end; done++) {
-        if (table) {
-          done += DecodeGammaValuesFast(table, destination + done, end - done);
-          if (done == end) break;
-        }
-        int32_t sign = GetABit();
-        int32_t value = GetGammaCode();
-        if (sign == 1 || value == -1) {
-          runLength_ += end - done;  // the rest of the run is still owed
-          return done;
-        }
-        destination[done] = static_cast<int8_t>(sign ? -value : value);
+      const uint32_t got = ReadGammaValues(cursor, table, destination + done, n);
+      done += got;
+      if (got < n) {
+        runLength_ += n - got;  // the rest of the run is still owed
+        break;
       }
     }
-    if (runLength_ != 0) return done;
+    if (runLength_ != 0) break;
     zeroFlag_ = ~zeroFlag_;
-    if (done == count) return done;
-    int32_t length = GetGammaCodeFast(table);
-    if (length == -1) return done;
+    if (done == count) break;
+    const int32_t length = ReadGammaCode(cursor, table);
+    if (length == -1) break;
     runLength_ = static_cast<uint32_t>(length);
   }
+  cursor.Store();
+  return done;
 }

@@ -112,47 +112,31 @@ class QUVRADecodeContext : public YAMObject {
   int DecodeSymbol(QUVRAProbModel* model);
 
  private:
+  // The bit reader held in locals by the symbol loops (quvra_bit_cursor.h).
+  struct Cursor;
+
   // Loads the next 32-bit word into the code register; false when the data
   // has run out.
   bool Refill();
-  // Walks the tree from the root to a leaf; the leaf or kHuffmanNone.
-  uint32_t WalkHuffmanTree(const QUVRAHuffmanTree* tree);
-  uint32_t GetHuffmanSymbol(QUVRAHuffmanTree* tree, bool gammaEscape);
   // n bits into *value; false when the data runs out on the way.
   bool ReadBits(uint32_t n, uint32_t* value);
-  // The next 16 bits without taking them, when they are already buffered
-  // (zero bits past the end of the data).
-  bool PeekWindow(uint32_t* window) const {
-    if (bitCount_ >= 16) {
-      *window = code_ >> 16;
-      return true;
-    }
-    if (bytesLeft_ < 4) return false;
-    const uint8_t* p = readPointer_;
-    const uint32_t next = static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-                          static_cast<uint32_t>(p[2]) << 8 | p[3];
-    *window = (code_ >> 16) | (next >> (16 + bitCount_));
-    return true;
-  }
-  // Takes n (1..16) bits that PeekWindow has shown.
-  void SkipPeeked(uint32_t n) {
-    if (n > bitCount_) {
-      n -= bitCount_;
-      Refill();
-    }
-    code_ <<= n;
-    bitCount_ -= n;
-  }
-  // Up to count signed gamma values through the lookup table; stops early
-  // at a value the table does not hold or when the buffer needs refilling.
-  uint32_t DecodeGammaValuesFast(const GammaCodeEntry* table, int8_t* destination,
-                                 uint32_t count);
-  // A gamma code through the lookup table when it can be; -1 when the data
+
+  // Gamma codes and signed gamma values through the cursor; the table
+  // (null: the plain rule) reads the short ones whole. -1 when the data
   // runs out.
-  int32_t GetGammaCodeFast(const GammaCodeEntry* table);
+  static int32_t ReadGammaCode(Cursor& cursor, const GammaCodeEntry* table);
+  // Up to count signed gamma values; fewer when the data runs out (the
+  // rest of the run is then still owed).
+  static uint32_t ReadGammaValues(Cursor& cursor, const GammaCodeEntry* table, int8_t* destination,
+                                  uint32_t count);
+  // Walks the tree from the root to a leaf; the leaf or kHuffmanNone.
+  static uint32_t WalkHuffmanTree(Cursor& cursor, const QUVRAHuffmanTree* tree);
+  uint32_t GetHuffmanSymbol(Cursor& cursor, QUVRAHuffmanTree* tree, bool gammaEscape);
   // Writes up to count owed zeros; the number written.
   uint32_t WriteOwedZeros(int8_t* destination, uint32_t count);
-  int DecodeArithmeticSymbol(QUVRAProbModel* model);
+  int DecodeSymbolIndex(Cursor& cursor, const QUVRAProbModel* model);
+  // The next symbol of a model (counted; the escape is -1), or kArithError.
+  int DecodeArithmeticSymbol(Cursor& cursor, QUVRAProbModel* model);
 
   // Bit reader.
   uint32_t bitCount_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/core/heap.h"
+#include "engine/media/quvra_bit_cursor.h"
 #include "engine/media/quvra_decode_context.h"
 
 int QUVRADecodeContext::InitHuffmanContext(uint32_t resetAll) {
@@ -29,33 +30,35 @@ int QUVRADecodeContext::InitHuffmanContext(uint32_t resetAll) {
   return 0;
 }
 
-uint32_t QUVRADecodeContext::WalkHuffmanTree(const QUVRAHuffmanTree* tree) {
-  uint32_t child = tree->nodes[kHuffmanRoot].childCode;
+uint32_t QUVRADecodeContext::WalkHuffmanTree(Cursor& cursor, const QUVRAHuffmanTree* tree) {
+  const QUVRAHuffmanNode* nodes = tree->nodes;
+  uint32_t child = nodes[kHuffmanRoot].childCode;
   while (true) {
-    int32_t bit = GetABit();
-    if (bit == 1) return kHuffmanNone;
-    uint32_t node = child + static_cast<uint32_t>(bit & 1);
-    child = tree->nodes[node].childCode;
+    if (!cursor.NeedBit()) return kHuffmanNone;
+    const uint32_t node = child + static_cast<uint32_t>(cursor.bits >> 63);
+    cursor.Skip(1);
+    child = nodes[node].childCode;
     if (child & kHuffmanLeafBit) return node;
     if (child >= kHuffmanRoot) return kHuffmanNone;  // only a damaged tree gets here
   }
 }
 
-uint32_t QUVRADecodeContext::GetHuffmanSymbol(QUVRAHuffmanTree* tree, bool gammaEscape) {
+uint32_t QUVRADecodeContext::GetHuffmanSymbol(Cursor& cursor, QUVRAHuffmanTree* tree,
+                                              bool gammaEscape) {
   if (!tree->IsEmpty()) {
-    uint32_t leaf = WalkHuffmanTree(tree);
+    const uint32_t leaf = WalkHuffmanTree(cursor, tree);
     if (leaf == kHuffmanNone) return kHuffmanEscapeSymbol;
-    uint32_t code = tree->nodes[leaf].childCode;
+    const uint32_t code = tree->nodes[leaf].childCode;
     tree->CountLeaf(leaf, updateAlways_);
     if (code != kHuffmanEscapeCode) return code & ~kHuffmanLeafBit;
   }
   // The escape: the symbol follows as raw bits or as a gamma code.
   uint32_t symbol = 0;
   if (gammaEscape) {
-    int32_t length = GetGammaCode();
+    const int32_t length = ReadGammaCode(cursor, useTables_ ? GetGammaCodeTable() : nullptr);
     if (length == -1) return kHuffmanEscapeSymbol;
     symbol = static_cast<uint32_t>(length) & ~kHuffmanLeafBit;
-  } else if (!ReadBits(8, &symbol)) {
+  } else if (!cursor.Take(8, &symbol)) {
     return kHuffmanEscapeSymbol;
   }
   tree->AddNewEntry(symbol);
@@ -63,11 +66,17 @@ uint32_t QUVRADecodeContext::GetHuffmanSymbol(QUVRAHuffmanTree* tree, bool gamma
 }
 
 uint32_t QUVRADecodeContext::GetHuffmanCode(QUVRAHuffmanTree* tree) {
-  return GetHuffmanSymbol(tree, false);
+  Cursor cursor(this);
+  const uint32_t symbol = GetHuffmanSymbol(cursor, tree, false);
+  cursor.Store();
+  return symbol;
 }
 
 uint32_t QUVRADecodeContext::GetLengthHuffman(QUVRAHuffmanTree* tree) {
-  return GetHuffmanSymbol(tree, true);
+  Cursor cursor(this);
+  const uint32_t symbol = GetHuffmanSymbol(cursor, tree, true);
+  cursor.Store();
+  return symbol;
 }
 
 uint32_t QUVRADecodeContext::WriteOwedZeros(int8_t* destination, uint32_t count) {
@@ -80,19 +89,23 @@ uint32_t QUVRADecodeContext::WriteOwedZeros(int8_t* destination, uint32_t count)
 uint32_t QUVRADecodeContext::DecodeHuffmanCodes(int8_t* destination, uint32_t count) {
   if (!treeTable_) return 0;
   uint32_t done = WriteOwedZeros(destination, count);
+  Cursor cursor(this);
+  QUVRAHuffmanTree* tree = currentTree_;
   while (done < count) {
-    uint32_t symbol = GetHuffmanCode(currentTree_);
+    const uint32_t symbol = GetHuffmanSymbol(cursor, tree, false);
     if (symbol == kHuffmanEscapeSymbol) break;
     destination[done++] = static_cast<int8_t>(symbol);
     if (symbol != 0) {
-      currentTree_ = treeTable_[symbol & 0xFF];
+      tree = treeTable_[symbol & 0xFF];
       continue;
     }
-    uint32_t length = GetLengthHuffman(treeTable_[kZeroRunTree]);
+    const uint32_t length = GetHuffmanSymbol(cursor, treeTable_[kZeroRunTree], true);
     if (length == kHuffmanEscapeSymbol) break;
     runLength_ = length > 0 ? length - 1 : 0;
     done += WriteOwedZeros(destination + done, count - done);
-    currentTree_ = treeTable_[0];
+    tree = treeTable_[0];
   }
+  currentTree_ = tree;
+  cursor.Store();
   return done;
 }

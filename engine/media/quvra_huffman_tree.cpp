@@ -34,9 +34,17 @@ void QUVRAHuffmanTree::Update(uint32_t e) {
       e = nodes[e].parent;
     } else {
       // The highest node still lighter than e trades places with it. The
-      // nodes above e are in weight order, so a binary search finds it.
+      // nodes above e are in weight order, so a search finds it: steps of
+      // growing length first (it is mostly close), then halving.
       uint32_t j = e + 1;
       uint32_t high = kHuffmanRoot - 1;
+      for (uint32_t step = 1; j + step <= high; step *= 2) {
+        if (nodes[j + step].weight >= w) {
+          high = j + step - 1;
+          break;
+        }
+        j += step;
+      }
       while (j < high) {
         const uint32_t middle = (j + high + 1) >> 1;
         if (nodes[middle].weight < w) {

@@ -6,6 +6,7 @@
 namespace {
 
 GammaCodeEntry gammaCodes[1u << kGammaTableBits];
+uint64_t reciprocals[kReciprocalLimit + 1];
 std::atomic<bool> built{false};
 
 // Reads a gamma code from the top of a 16-bit window by the code's own rule.
@@ -39,10 +40,18 @@ void InitializeQUVRADecoderTables() {
     for (uint32_t window = 0; window < (1u << kGammaTableBits); window++) {
       gammaCodes[window] = ReadGamma(window);
     }
+    reciprocals[0] = 0;
+    for (uint64_t d = 1; d <= kReciprocalLimit; d++) {
+      reciprocals[d] = ((uint64_t{1} << kReciprocalShift) + d - 1) / d;
+    }
     built.store(true, std::memory_order_release);
   });
 }
 
 const GammaCodeEntry* GetGammaCodeTable() {
   return built.load(std::memory_order_acquire) ? gammaCodes : nullptr;
+}
+
+const uint64_t* GetReciprocalTable() {
+  return built.load(std::memory_order_acquire) ? reciprocals : nullptr;
 }

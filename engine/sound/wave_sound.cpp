@@ -42,18 +42,23 @@ int EWaveSound::Play(int32_t startFrame, bool loop, platform::Event* event, uint
                      int32_t ignored) {
   if (!device_ || !data_ || dataLength_ == 0) return 1;
   if (playing_) device_->RemoveSource(this);
-  EWaveBuffer* buffer;
+  // The device's lock is never taken under the sound's: the mixing thread
+  // holds the device's lock when it asks the sound for its next buffer.
+  device_->SetSourceVolume(this, volume_);
+  const uint8_t* start;
+  uint32_t length;
   {
     platform::CriticalSectionLock hold(lock_);
-    device_->SetSourceVolume(this, volume_);
     notifyEvent_ = event;
     loop_ = loop ? 1 : 0;
     uint64_t offset = BytesForFrames(startFrame < 0 ? 0 : static_cast<uint64_t>(startFrame));
     if (offset >= dataLength_) offset = 0;
     current_ = data_ + offset;
     remaining_ = dataLength_ - static_cast<uint32_t>(offset);
-    buffer = device_->AllocBuffer(this, current_, remaining_);
+    start = current_;
+    length = remaining_;
   }
+  EWaveBuffer* buffer = device_->AllocBuffer(this, start, length);
   // Outside the sound's lock: the device calls back into the sound.
   playing_ = 1;
   const char* error;

@@ -25,6 +25,8 @@ constexpr int kMessagesPerPass = 32;
 ENUV_GameApp::ENUV_GameApp() = default;
 
 ENUV_GameApp::~ENUV_GameApp() {
+  // The scene manager outlives the sound table it would step.
+  sceneManager_.SetFrameStep({});
   gServices = GameServices{};
 }
 
@@ -41,7 +43,9 @@ int ENUV_GameApp::Initialize(platform::WindowHandle) {
 
   imageTable_.Define(kImageListPath);
   gServices.imageTable = &imageTable_;
-  // The sound table ("Sound\DefineSound.txt") is defined here.
+  soundTable_.Define(kSoundDefinitionPath);
+  gServices.soundTable = &soundTable_;
+  sceneManager_.SetFrameStep([this] { soundTable_.FrameStep(); });
   spriteTable_.Define(kSpriteListPath);
   gServices.spriteTable = &spriteTable_;
   motionTable_.Define(kMotionListPath);

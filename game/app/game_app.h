@@ -19,6 +19,7 @@
 #include "game/objects/sprite_table.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/image_table.h"
+#include "game/resources/sound_table.h"
 #include "game/resources/user_key_assignment.h"
 #include "game/scenes/scene_manager.h"
 #include "game/stages/player_status.h"
@@ -73,7 +74,9 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   CGameFrameBuffer frameBuffer_;
   CSceneManager sceneManager_;
   CImageTable imageTable_;
-  // The sound table comes here.
+  // Owns the mixing server; destroyed (its sounds stopped, then the
+  // server closed) before the image table.
+  CSoundTable soundTable_;
   CSpriteTable spriteTable_;
   CMotionTable motionTable_;
   // Also holds the start scene and the full-screen flag the frame loop

@@ -7,6 +7,10 @@
 // nothing.
 #include <cstdint>
 
+#include "engine/core/strings.h"
+#include "engine/sound/tuv_sound_stream.h"
+#include "engine/sound/wave_mixing_server.h"
+
 inline constexpr const char* kSoundDefinitionPath = "Sound\\DefineSound.txt";
 
 class CSoundTable {
@@ -34,5 +38,47 @@ class CSoundTable {
   // Called once a frame by the scene manager.
   void FrameStep();
 
-  // Implementation members follow.
+  bool IsDefined() const { return defined_ != 0; }
+  int32_t GetCount() const { return count_; }
+  // False for ids outside the table.
+  bool IsResident(int32_t id) const { return IsValid(id) && resident_[id] != 0; }
+  bool IsMusic(int32_t id) const { return IsValid(id) && music_[id] != 0; }
+  bool IsStarted(int32_t id) const { return IsValid(id) && started_[id] != 0; }
+  // The sound object and file path of an id, null outside the table.
+  TUVSoundStream* GetSound(int32_t id) { return IsValid(id) ? &sounds_[id] : nullptr; }
+  const TUVSoundStream* GetSound(int32_t id) const { return IsValid(id) ? &sounds_[id] : nullptr; }
+  const EString* GetPath(int32_t id) const { return IsValid(id) ? &paths_[id] : nullptr; }
+  EWaveMixingServer& GetServer() { return server_; }
+
+ private:
+  // Buffer time, sample rate, channels and bits the server is opened with.
+  static constexpr uint32_t kServerMilliseconds = 350;
+  static constexpr uint32_t kServerIgnored = 33;
+  static constexpr uint32_t kServerRate = 44100;
+  static constexpr uint32_t kServerChannels = 2;
+  static constexpr uint32_t kServerBits = 16;
+  // Leads of effects and music.
+  static constexpr uint32_t kEffectLeadMs = 20;
+  static constexpr uint32_t kMusicLeadMs = 33;
+
+  bool IsValid(int32_t id) const { return id >= 0 && id < count_; }
+  void Allocate(int32_t count);
+  void FreeArrays();
+  void ReadList(const char* path);
+  // Opens and decodes one resident id; false when the file was there but
+  // could not be read (the rest of the list is then not loaded).
+  bool LoadSound(int32_t id);
+  void Start(int32_t id, bool loop, uint32_t leadMs);
+
+  // Declared first so that it is closed after the sounds that play on it.
+  EWaveMixingServer server_;
+  int32_t defined_ = 0;
+  int32_t count_ = 0;
+  TUVSoundStream* sounds_ = nullptr;
+  EString* paths_ = nullptr;
+  uint8_t* resident_ = nullptr;
+  uint8_t* music_ = nullptr;
+  uint8_t* started_ = nullptr;
+  float* volume_ = nullptr;
+  int32_t nextDefinition_ = 0;  // the id the next #setsound defines
 };

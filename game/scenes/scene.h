@@ -1,12 +1,14 @@
 #pragma once
 // The base of every scene: its camera, its place in the scene manager's
-// stack, its draw list and the names of the files it loads. Scene kinds
-// implement Initialize, Release, Draw and Update.
+// stack, its eight object pools, its draw list and the names of the files
+// it loads. Scene kinds implement Initialize, Release, Draw and Update.
 #include <cstdint>
+
 #include "engine/core/strings.h"
 #include "engine/input/input_record.h"
 #include "game/app/draw_list.h"
-#include "game/scenes/camera.h"
+#include "game/objects/object_manager.h"
+#include "game/objects/object_stage.h"
 
 class ENUV_GameApp;
 class CGameFrameBuffer;
@@ -27,7 +29,7 @@ enum TypeFileSlot : int {
 // What a scene pushes when its data never named a next scene: the title.
 inline constexpr int32_t kDefaultNextScene = 9000;
 
-class CScene : public CCamera {
+class CScene : public CObjectStage {
  public:
   CScene();
   virtual ~CScene();
@@ -66,6 +68,11 @@ class CScene : public CCamera {
   CScene* GetAbove() const { return above_; }
   void SetAbove(CScene* above) { above_ = above; }
 
+  // The pool of a family (ObjectFamily order), null out of range.
+  CObjectManager* GetObjectManager(int family) override;
+  // Reads every type file the scene has a name for into its family's pool.
+  void LoadObjectTypes();
+
   uint32_t GetFrameCounter() const { return frameCounter_; }
   void SetFrameCounter(uint32_t frameCounter) { frameCounter_ = frameCounter; }
 
@@ -94,9 +101,9 @@ class CScene : public CCamera {
   CScene* below_ = nullptr;
   CScene* above_ = nullptr;
   uint32_t frameCounter_ = 0;
-  // OBJECT MANAGERS: the eight object pools go here, one per family in the
-  // order sc, sb, ec, eb, ea, mo, it, ef, once the object manager exists.
-  // Each holds this scene as its stage, the draw list and its family flags.
+  // One pool per family, in the order sc, sb, ec, eb, ea, mo, it, ef. Each
+  // holds this scene as its stage, the draw list and its family flags.
+  CObjectManager objectManagers_[kFamilyCount];
   EString typeFileNames_[kTypeFileCount];
   CDrawList drawList_;
   int32_t nextScene_ = kDefaultNextScene;

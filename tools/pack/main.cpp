@@ -1,5 +1,5 @@
-// halvo-pack: turns PNG pictures into the engine's image files and back,
-// and shows what an image or music file holds.
+// halvo-pack: turns PNG pictures into the engine's image files and sound
+// files into its music files, and back, and shows what such a file holds.
 #include <string>
 #include <vector>
 
@@ -16,6 +16,14 @@ int main(int argc, char** argv) {
     if (action == "encode") return pack::RunImageEncode(rest);
     if (action == "decode") return pack::RunImageDecode(rest);
     return pack::Usage("unknown image command " + action);
+  }
+  if (command == "sound" && words.size() >= 2) {
+    const std::string action = words[1];
+    const std::vector<std::string> rest(words.begin() + 2, words.end());
+    if (action == "encode") return pack::RunSoundEncode(rest);
+    if (action == "decode") return pack::RunSoundDecode(rest);
+    if (action == "play") return pack::RunSoundPlay(rest);
+    return pack::Usage("unknown sound command " + action);
   }
   if (command == "info") return pack::RunInfo(std::vector<std::string>(words.begin() + 1, words.end()));
   if (command == "help" || command == "--help") {

@@ -71,6 +71,12 @@ int Usage(const std::string& problem) {
       "             [--subsample 444|420] [--filter] [--bottom-up] [--grey]\n"
       "             [--premultiplied] [--tag NAME=VALUE]... [--copyright TEXT]\n"
       "  halvo-pack image decode IN OUT.png [--straight]\n"
+      "  halvo-pack sound encode IN OUT [--codec lossless|transform] [--quality 1..100]\n"
+      "             [--joint-stereo] [--arch gamma|huffman|arith] [--subband-degree 8..12]\n"
+      "             [--chunk FRAMES] [--key-interval N] [--rewind FRAME] [--rate HZ]\n"
+      "             [--tag NAME=VALUE]...\n"
+      "  halvo-pack sound decode IN OUT.wav\n"
+      "  halvo-pack sound play IN... [--loop] [--seconds N] [--volume 0..1] [--out FILE.wav]\n"
       "  halvo-pack info FILE\n",
       stderr);
   return kExitUsage;

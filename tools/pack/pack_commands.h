@@ -9,5 +9,8 @@ namespace pack {
 int RunImageEncode(const std::vector<std::string>& args);
 int RunImageDecode(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
+int RunSoundEncode(const std::vector<std::string>& args);
+int RunSoundDecode(const std::vector<std::string>& args);
+int RunSoundPlay(const std::vector<std::string>& args);
 
 }  // namespace pack

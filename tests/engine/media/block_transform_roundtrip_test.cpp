@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,38 @@ TEST(BlockTransformRoundTrip, HigherQualityCostsBytesAndGainsPsnr) {
       EXPECT_GT(coded.frame.size(), lastSize);
       lastPsnr = psnr;
       lastSize = coded.frame.size();
+    }
+  }
+}
+
+TEST(BlockTransformRoundTrip, GreyColoursComeBackWithoutABias) {
+  // Grey has no colour difference, where the decoder's shifts lose
+  // nothing: an encoder that corrects for their average loss pushes every
+  // grey pixel to blue and red one up, green one down.
+  Picture grey{kPXLFormatColor, 64, 48, 24, {}};
+  const Picture noise = block_test::SmoothNoise(64, 48, 3);
+  for (int32_t y = 0; y < grey.height; y++) {
+    for (int32_t x = 0; x < grey.width; x++) {
+      for (int c = 0; c < 3; c++) grey.pixels.push_back(noise.At(x, y)[1]);
+    }
+  }
+  for (uint32_t transformation : {kBlockTransformDct, kBlockTransformLapped}) {
+    BlockTransformOptions options;
+    options.transformation = transformation;
+    options.sampling = kChromaFull;
+    options.quality = 90;
+    SCOPED_TRACE(Describe(options));
+    const Coded coded = EncodeAndDecode(grey, options);
+    ASSERT_TRUE(coded.decoded.image);
+    for (int channel = 0; channel < 3; channel++) {
+      double bias = 0;
+      for (int32_t y = 0; y < grey.height; y++) {
+        for (int32_t x = 0; x < grey.width; x++) {
+          bias += block_test::Pixel(coded.decoded.image.get(), x, y)[channel] - grey.At(x, y)[channel];
+        }
+      }
+      bias /= grey.width * grey.height;
+      EXPECT_LT(std::abs(bias), 0.3) << "channel " << channel;
     }
   }
 }

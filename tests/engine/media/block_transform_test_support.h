@@ -1,5 +1,5 @@
 #pragma once
-// Frames, pictures and decoding helpers for the block-transform codec tests.
+// Frames, pictures and decoding routines for the block-transform codec tests.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures and decoding helpers for the lossless codec tests.
+// Pictures and decoding routines for the lossless codec tests.
 #include <cstdint>
 #include <memory>
 #include <random>
