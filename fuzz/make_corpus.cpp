@@ -1,6 +1,7 @@
 // Writes small seed inputs for the fuzzers, made with the encoders:
 //   fuzz_make_corpus <corpus directory>
 // creates <directory>/entropy_context/* and <directory>/lossless_decoder/*.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,8 +26,10 @@ void Save(const std::filesystem::path& path, const Bytes& bytes) {
 }
 
 Bytes WithMode(uint8_t mode, const BitWriter& bits) {
-  Bytes out = {mode};
-  out.insert(out.end(), bits.GetBytes().begin(), bits.GetBytes().end());
+  const Bytes& coded = bits.GetBytes();
+  Bytes out(1 + coded.size());
+  out[0] = mode;
+  std::copy(coded.begin(), coded.end(), out.begin() + 1);
   return out;
 }
 

@@ -13,6 +13,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/heap.h"
 #include "engine/media/tuv_decoder_transform.h"
 
@@ -41,14 +45,79 @@ void Butterflies(float* __restrict ar, float* __restrict ai, float* __restrict b
   }
 }
 
+// Two radix-2 stages at once over 4h points held as quarters p, q, r, s:
+// stage h joins (p, q) and (r, s) with w = e^(-iπk/h), stage 2h then joins
+// (p, r) with e^(-iπk/2h) and (q, s) with e^(-iπ(k+h)/2h). The same sums as
+// two Butterflies passes, with half the loads and stores.
+void DoubleButterflies(float* __restrict pr, float* __restrict pi, float* __restrict qr,
+                       float* __restrict qi, float* __restrict rr, float* __restrict ri,
+                       float* __restrict sr, float* __restrict si, const float* __restrict wc,
+                       const float* __restrict ws, const float* __restrict vc,
+                       const float* __restrict vs, uint32_t h) {
+  for (uint32_t k = 0; k < h; k++) {
+    const float xr = qr[k] * wc[k] + qi[k] * ws[k];
+    const float xi = qi[k] * wc[k] - qr[k] * ws[k];
+    const float yr = sr[k] * wc[k] + si[k] * ws[k];
+    const float yi = si[k] * wc[k] - sr[k] * ws[k];
+    const float ar = pr[k] + xr, ai = pi[k] + xi;
+    const float br = pr[k] - xr, bi = pi[k] - xi;
+    const float cr = rr[k] + yr, ci = ri[k] + yi;
+    const float dr = rr[k] - yr, di = ri[k] - yi;
+    const float zr = cr * vc[k] + ci * vs[k];
+    const float zi = ci * vc[k] - cr * vs[k];
+    const float ur = dr * vc[k + h] + di * vs[k + h];
+    const float ui = di * vc[k + h] - dr * vs[k + h];
+    pr[k] = ar + zr;
+    pi[k] = ai + zi;
+    rr[k] = ar - zr;
+    ri[k] = ai - zi;
+    qr[k] = br + ur;
+    qi[k] = bi + ui;
+    sr[k] = br - ur;
+    si[k] = bi - ui;
+  }
+}
+
 // low holds E; low[t] = E[t] + O[t] and high[half - 1 - t] = E[t] - O[t].
+// half is a multiple of four.
 void CombineHalves(float* __restrict low, float* __restrict high, const float* __restrict odd,
                    uint32_t half) {
+#if defined(__SSE2__)
+  for (uint32_t t = 0; t < half; t += 4) {
+    const __m128 e = _mm_loadu_ps(low + t);
+    const __m128 o = _mm_loadu_ps(odd + t);
+    const __m128 difference = _mm_sub_ps(e, o);
+    const __m128 reversed = _mm_shuffle_ps(difference, difference, _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storeu_ps(low + t, _mm_add_ps(e, o));
+    _mm_storeu_ps(high + half - 4 - t, reversed);
+  }
+#else
   for (uint32_t t = 0; t < half; t++) {
     const float e = low[t];
     low[t] = e + odd[t];
     high[half - 1 - t] = e - odd[t];
   }
+#endif
+}
+
+// x[2j] = even[j] and x[2j + 1] = odd[half - 1 - j]; half is a multiple of
+// four.
+void InterleaveReversed(const float* __restrict even, const float* __restrict odd,
+                        float* __restrict x, uint32_t half) {
+#if defined(__SSE2__)
+  for (uint32_t j = 0; j < half; j += 4) {
+    const __m128 u = _mm_loadu_ps(even + j);
+    const __m128 backward = _mm_loadu_ps(odd + half - 4 - j);
+    const __m128 v = _mm_shuffle_ps(backward, backward, _MM_SHUFFLE(0, 1, 2, 3));
+    _mm_storeu_ps(x + 2 * j, _mm_unpacklo_ps(u, v));
+    _mm_storeu_ps(x + 2 * j + 4, _mm_unpackhi_ps(u, v));
+  }
+#else
+  for (uint32_t j = 0; j < half; j++) {
+    x[2 * j] = even[j];
+    x[2 * j + 1] = odd[half - 1 - j];
+  }
+#endif
 }
 
 }  // namespace
@@ -110,14 +179,36 @@ void TUVCosineTransform::Release() {
 }
 
 void TUVCosineTransform::Fourier(float* re, float* im, uint32_t size) const {
-  for (uint32_t i = 0; i < size; i += 2) {
-    const float ar = re[i], ai = im[i], br = re[i + 1], bi = im[i + 1];
-    re[i] = ar + br;
-    im[i] = ai + bi;
-    re[i + 1] = ar - br;
-    im[i + 1] = ai - bi;
+  // The first two radix-2 stages at once (size is at least 4): their
+  // twiddles are 1 and -i.
+  for (uint32_t i = 0; i < size; i += 4) {
+    const float s0r = re[i] + re[i + 1], s0i = im[i] + im[i + 1];
+    const float d0r = re[i] - re[i + 1], d0i = im[i] - im[i + 1];
+    const float s1r = re[i + 2] + re[i + 3], s1i = im[i + 2] + im[i + 3];
+    const float d1r = re[i + 2] - re[i + 3], d1i = im[i + 2] - im[i + 3];
+    re[i] = s0r + s1r;
+    im[i] = s0i + s1i;
+    re[i + 2] = s0r - s1r;
+    im[i + 2] = s0i - s1i;
+    re[i + 1] = d0r + d1i;
+    im[i + 1] = d0i - d1r;
+    re[i + 3] = d0r - d1i;
+    im[i + 3] = d0i + d1r;
   }
-  for (uint32_t h = 2; h < size; h *= 2) {
+  uint32_t h = 4;
+  for (; 4 * h <= size; h *= 4) {
+    const float* wc = twiddleCosine_ + h;
+    const float* ws = twiddleSine_ + h;
+    const float* vc = twiddleCosine_ + 2 * h;
+    const float* vs = twiddleSine_ + 2 * h;
+    for (uint32_t g = 0; g < size; g += 4 * h) {
+      float* r = re + g;
+      float* i = im + g;
+      DoubleButterflies(r, i, r + h, i + h, r + 2 * h, i + 2 * h, r + 3 * h, i + 3 * h, wc, ws, vc,
+                        vs, h);
+    }
+  }
+  if (h < size) {
     for (uint32_t g = 0; g < size; g += 2 * h) {
       Butterflies(re + g, im + g, re + g + h, im + g + h, twiddleCosine_ + h, twiddleSine_ + h, h);
     }
@@ -131,7 +222,31 @@ void TUVCosineTransform::QuarterWave(float* x, uint32_t m, float* scratch) const
   const float* pc = preCosine_ + half;
   const float* ps = preSine_ + half;
   const uint16_t* reversal = reversal_ + half;
-  for (uint32_t j = 0; j < half; j++) {
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  // Four pairs at a time (half is a multiple of four): a = x[2j ..] and
+  // b = x[m - 1 - 2j ..] counted backwards.
+  for (; j < half; j += 4) {
+    const __m128 front0 = _mm_loadu_ps(x + 2 * j);
+    const __m128 front1 = _mm_loadu_ps(x + 2 * j + 4);
+    const __m128 back0 = _mm_loadu_ps(x + m - 8 - 2 * j);
+    const __m128 back1 = _mm_loadu_ps(x + m - 4 - 2 * j);
+    const __m128 a = _mm_shuffle_ps(front0, front1, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 b = _mm_shuffle_ps(back1, back0, _MM_SHUFFLE(1, 3, 1, 3));
+    const __m128 c = _mm_loadu_ps(pc + j);
+    const __m128 s = _mm_loadu_ps(ps + j);
+    alignas(16) float real[4];
+    alignas(16) float imaginary[4];
+    _mm_store_ps(real, _mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s)));
+    _mm_store_ps(imaginary, _mm_sub_ps(_mm_mul_ps(b, c), _mm_mul_ps(a, s)));
+    for (uint32_t k = 0; k < 4; k++) {
+      const uint32_t r = reversal[j + k];
+      re[r] = real[k];
+      im[r] = imaginary[k];
+    }
+  }
+#endif
+  for (; j < half; j++) {
     const float a = x[2 * j];
     const float b = x[m - 1 - 2 * j];
     const uint32_t r = reversal[j];
@@ -139,12 +254,18 @@ void TUVCosineTransform::QuarterWave(float* x, uint32_t m, float* scratch) const
     im[r] = b * pc[j] - a * ps[j];
   }
   Fourier(re, im, half);
-  const float* qc = postCosine_ + half;
-  const float* qs = postSine_ + half;
-  for (uint32_t j = 0; j < half; j++) {
-    x[2 * j] = re[j] * qc[j] + im[j] * qs[j];
-    x[m - 1 - 2 * j] = re[j] * qs[j] - im[j] * qc[j];
+  const float* __restrict qc = postCosine_ + half;
+  const float* __restrict qs = postSine_ + half;
+  float* __restrict u = re;
+  float* __restrict v = im;
+  for (uint32_t k = 0; k < half; k++) {
+    const float r = u[k];
+    const float i = v[k];
+    u[k] = r * qc[k] + i * qs[k];
+    v[k] = r * qs[k] - i * qc[k];
   }
+  // x[m - 1 - 2j] = v[j] is x[2j' + 1] = v[half - 1 - j'].
+  InterleaveReversed(u, v, x, half);
 }
 
 void TUVCosineTransform::Inverse(const float* in, float* out, uint32_t n, float* scratch) const {
