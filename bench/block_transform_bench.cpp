@@ -19,6 +19,7 @@
 #include "engine/media/image_info.h"
 #include "engine/media/quvra_decode_context.h"
 #include "engine/media/quvra_decoder.h"
+#include "engine/media/quvra_memory_context.h"
 
 namespace {
 
@@ -103,23 +104,6 @@ Picture SpriteArt() {
   return p;
 }
 
-class MemoryContext : public QUVRADecodeContext {
- public:
-  explicit MemoryContext(const std::vector<uint8_t>& data) : QUVRADecodeContext(0x10000), data_(data) {}
-  // Reads the frame again from the start (the decoder flushes the bits).
-  void Rewind() { position_ = 0; }
-  uint32_t ReadNextData(uint8_t* buffer, uint32_t size) override {
-    const size_t n = std::min<size_t>(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
-    position_ += n;
-    return static_cast<uint32_t>(n);
-  }
-
- private:
-  const std::vector<uint8_t>& data_;
-  size_t position_ = 0;
-};
-
 struct Coded {
   QVIImageInfo info{};
   std::vector<uint8_t> bytes;
@@ -138,7 +122,7 @@ Coded EncodeOurs(const Picture& p, uint32_t transformation, uint32_t sampling, i
 
 // BGRX pixels, top row first.
 std::vector<uint8_t> DecodeOurs(const Coded& c, QUVRADecoder& decoder, PXLImageInfo* image) {
-  MemoryContext context(c.bytes);
+  QUVRAMemoryContext context(c.bytes);
   decoder.DecodeImage(image, &context, 0);
   std::vector<uint8_t> out(static_cast<size_t>(kWidth) * kHeight * 4);
   FlipImage(image);
@@ -243,7 +227,7 @@ void BM_DecodeOurs(benchmark::State& state, uint32_t transformation, uint32_t sa
   decoder.Initialize(coded.info);
   PXLImageInfo* image = CreateImageBuffer(kPXLFormatColor, kWidth, kHeight, 32, 0);
   // One context for all rounds, as libjpeg-turbo keeps its handle.
-  MemoryContext context(coded.bytes);
+  QUVRAMemoryContext context(coded.bytes);
   for (auto _ : state) {
     context.Rewind();
     benchmark::DoNotOptimize(decoder.DecodeImage(image, &context, 0));

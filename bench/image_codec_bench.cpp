@@ -20,6 +20,7 @@
 #include "engine/media/lossless_encoder.h"
 #include "engine/media/quvra_decode_context.h"
 #include "engine/media/quvra_decoder.h"
+#include "engine/media/quvra_memory_context.h"
 #include "engine/media/quvra_tables.h"
 
 namespace {
@@ -144,21 +145,6 @@ Coded EncodeBest(const Picture& p, const Code& code) {
   return best;
 }
 
-class MemoryContext : public QUVRADecodeContext {
- public:
-  MemoryContext(const std::vector<uint8_t>& data) : QUVRADecodeContext(0x10000), data_(data) {}
-  uint32_t ReadNextData(uint8_t* buffer, uint32_t size) override {
-    const size_t n = std::min<size_t>(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
-    position_ += n;
-    return static_cast<uint32_t>(n);
-  }
-
- private:
-  const std::vector<uint8_t>& data_;
-  size_t position_ = 0;
-};
-
 // --- libpng --------------------------------------------------------------
 
 std::vector<uint8_t> EncodePng(const Picture& p, int level) {
@@ -234,7 +220,7 @@ void BM_Decode(benchmark::State& state, size_t pictureIndex, size_t codeIndex) {
   QUVRADecoder decoder;
   if (decoder.Initialize(coded.info) != 0) std::abort();
   for (auto _ : state) {
-    MemoryContext context(coded.frame);
+    QUVRAMemoryContext context(coded.frame);
     if (decoder.DecodeImage(image, &context, 0) != 0) std::abort();
     benchmark::DoNotOptimize(image->pixels[0]);
   }

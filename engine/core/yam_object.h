@@ -14,6 +14,20 @@
 
 int yamCompareText(const char* a, const char* b);  // strings.cpp: null counts as empty
 
+// new and delete on the global heap, for a class body; a failed
+// allocation gives null and nothing is constructed.
+#define YAM_HEAP_OPERATORS                                                            \
+  static void* operator new(std::size_t size) noexcept {                             \
+    return yamHeapAllocate(nullptr, size, 0);                                         \
+  }                                                                                   \
+  static void* operator new[](std::size_t size) noexcept {                           \
+    return yamHeapAllocate(nullptr, size, 0);                                         \
+  }                                                                                   \
+  static void* operator new(std::size_t, void* place) noexcept { return place; }     \
+  static void operator delete(void* data) noexcept { yamHeapFree(nullptr, data, 0); } \
+  static void operator delete[](void* data) noexcept { yamHeapFree(nullptr, data, 0); } \
+  static void operator delete(void*, void*) noexcept {}
+
 class YAMObject {
  public:
   YAMObject() = default;
@@ -21,14 +35,7 @@ class YAMObject {
   YAMObject& operator=(const YAMObject&) = default;
   virtual ~YAMObject() = default;
 
-  static void* operator new(std::size_t size) noexcept { return yamHeapAllocate(nullptr, size, 0); }
-  static void* operator new[](std::size_t size) noexcept {
-    return yamHeapAllocate(nullptr, size, 0);
-  }
-  static void* operator new(std::size_t, void* place) noexcept { return place; }
-  static void operator delete(void* data) noexcept { yamHeapFree(nullptr, data, 0); }
-  static void operator delete[](void* data) noexcept { yamHeapFree(nullptr, data, 0); }
-  static void operator delete(void*, void*) noexcept {}
+  YAM_HEAP_OPERATORS
 
   virtual const char* GetClassName() const { return "YAMObject"; }
   virtual int IsKindOf(const char* name) const { return yamCompareText(name, "YAMObject") == 0; }

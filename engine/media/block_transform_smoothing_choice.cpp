@@ -8,25 +8,9 @@
 #include "engine/media/image_info.h"
 #include "engine/media/quvra_decode_context.h"
 #include "engine/media/quvra_decoder.h"
+#include "engine/media/quvra_memory_context.h"
 
 namespace {
-
-// Feeds the decoder from the frame in memory.
-class FrameContext : public QUVRADecodeContext {
- public:
-  explicit FrameContext(const std::vector<uint8_t>& data)
-      : QUVRADecodeContext(0x10000), data_(data) {}
-  uint32_t ReadNextData(uint8_t* buffer, uint32_t size) override {
-    const size_t n = std::min<size_t>(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
-    position_ += n;
-    return static_cast<uint32_t>(n);
-  }
-
- private:
-  const std::vector<uint8_t>& data_;
-  size_t position_ = 0;
-};
 
 struct ReleaseRecord {
   void operator()(PXLImageInfo* image) const { ReleaseImage(image); }
@@ -51,7 +35,7 @@ bool ChooseSmoothing(const BlockTransformSource& picture, const QVIImageInfo& in
   std::unique_ptr<PXLImageInfo, ReleaseRecord> image(
       CreateImageBuffer(info.formatType, picture.width, picture.height, 32, 0));
   QUVRADecoder decoder;
-  FrameContext context(frame);
+  QUVRAMemoryContext context(frame);
   if (!image || !context.HasBuffer() || decoder.Initialize(info) != 0 ||
       decoder.DecodeImage(image.get(), &context, 0) != 0) {
     return false;

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/heap.h"
+#include "engine/core/yam_object.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_geometry.h"
 
@@ -192,16 +192,8 @@ class CGameObject : public CObjectBody,
   CGameObject(const CGameObject&) = default;
   CGameObject& operator=(const CGameObject&) = default;
 
-  // Objects live on the engine's global heap; a failed allocation gives
-  // null and nothing is constructed.
-  static void* operator new(std::size_t size) noexcept { return yamHeapAllocate(nullptr, size, 0); }
-  static void* operator new[](std::size_t size) noexcept {
-    return yamHeapAllocate(nullptr, size, 0);
-  }
-  static void* operator new(std::size_t, void* place) noexcept { return place; }
-  static void operator delete(void* data) noexcept { yamHeapFree(nullptr, data, 0); }
-  static void operator delete[](void* data) noexcept { yamHeapFree(nullptr, data, 0); }
-  static void operator delete(void*, void*) noexcept {}
+  // Objects live on the engine's global heap.
+  YAM_HEAP_OPERATORS
 
   // Virtual operations, in slot order.
   ~CGameObject() override;

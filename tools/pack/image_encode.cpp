@@ -12,8 +12,8 @@
 #include "pack_args.h"
 #include "pack_commands.h"
 #include "pack_files.h"
+#include "tag_arguments.h"
 #include "picture_convert.h"
-#include "platform/codepage.h"
 
 namespace pack {
 namespace {
@@ -30,17 +30,6 @@ const std::vector<OptionRule> kEncodeOptions = {
 const std::vector<std::string> kLosslessOnly = {"arch", "codec-version", "block-degree", "table",
                                                 "palette"};
 const std::vector<std::string> kBlockOnly = {"quality", "subsample", "filter"};
-
-// Command-line text (UTF-8) as 16-bit text with CR LF line breaks.
-EWideString TextArgument(const std::string& utf8) {
-  std::u16string wide = platform::Utf8ToWide(utf8);
-  std::u16string text;
-  for (size_t i = 0; i < wide.size(); ++i) {
-    if (wide[i] == u'\n' && (i == 0 || wide[i - 1] != u'\r')) text += u'\r';
-    text += wide[i];
-  }
-  return EWideString(std::u16string_view(text));
-}
 
 struct EncodeSettings {
   bool blockTransform = false;
@@ -128,16 +117,9 @@ std::string ReadSettings(const PackArgs& parsed, EncodeSettings* settings) {
   settings->premultiplied = parsed.Has("premultiplied");
 
   for (const std::string& tagArgument : parsed.Values("tag")) {
-    const size_t equals = tagArgument.find('=');
-    if (equals == std::string::npos || equals == 0) return "--tag takes NAME=VALUE";
-    const std::string name = tagArgument.substr(0, equals);
-    for (char c : name) {
-      if (static_cast<unsigned char>(c) <= 0x20) return "a tag name cannot hold blanks";
-    }
-    if (name[0] == '#') return "a tag name cannot start with '#'";
-    auto* tag = new QVITag;
-    tag->name = TextArgument(name);
-    tag->value = TextArgument(tagArgument.substr(equals + 1));
+    const char* error = nullptr;
+    QVITag* tag = ParseTagArgument(tagArgument, &error);
+    if (!tag) return error;
     settings->tags.push_back(tag);
   }
   if (parsed.Has("copyright")) {

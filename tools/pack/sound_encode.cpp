@@ -10,9 +10,9 @@
 #include "pack_args.h"
 #include "pack_commands.h"
 #include "pack_files.h"
-#include "platform/codepage.h"
 #include "platform/sound_file.h"
 #include "sound_resample.h"
+#include "tag_arguments.h"
 
 namespace pack {
 namespace {
@@ -34,17 +34,6 @@ bool ReadNumber(const std::string& text, uint64_t lowest, uint64_t highest, uint
   }
   *value = std::stoull(text);
   return *value >= lowest && *value <= highest;
-}
-
-// Command-line text (UTF-8) as 16-bit text with CR LF line breaks.
-EWideString TextArgument(const std::string& utf8) {
-  const std::u16string wide = platform::Utf8ToWide(utf8);
-  std::u16string text;
-  for (size_t i = 0; i < wide.size(); ++i) {
-    if (wide[i] == u'\n' && (i == 0 || wide[i - 1] != u'\r')) text += u'\r';
-    text += wide[i];
-  }
-  return EWideString(std::u16string_view(text));
 }
 
 struct EncodeSettings {
@@ -130,16 +119,9 @@ std::string ReadSettings(const PackArgs& parsed, EncodeSettings* settings) {
     options.forcedKeyFrame = static_cast<int64_t>(value);
   }
   for (const std::string& tagArgument : parsed.Values("tag")) {
-    const size_t equals = tagArgument.find('=');
-    if (equals == std::string::npos || equals == 0) return "--tag takes NAME=VALUE";
-    const std::string name = tagArgument.substr(0, equals);
-    for (char c : name) {
-      if (static_cast<unsigned char>(c) <= 0x20) return "a tag name cannot hold blanks";
-    }
-    if (name[0] == '#') return "a tag name cannot start with '#'";
-    auto* tag = new QVITag;
-    tag->name = TextArgument(name);
-    tag->value = TextArgument(tagArgument.substr(equals + 1));
+    const char* error = nullptr;
+    QVITag* tag = ParseTagArgument(tagArgument, &error);
+    if (!tag) return error;
     if (settings->hasRewind && tag->name == kRewindTagName) {
       delete tag;
       return "--rewind and --tag rewind-point=... exclude each other";
