@@ -79,21 +79,25 @@ void BM_GameMix_GlibcMalloc(benchmark::State& state) {
 }
 BENCHMARK(BM_GameMix_GlibcMalloc)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// A heap like the global heap: default region sizes, locking on.
-void BM_GameMix_YamHeap(benchmark::State& state) {
-  YAMHeap* heap = yamHeapCreate(0, 0, 0, nullptr);
+void ReplayOnHeap(benchmark::State& state, uint32_t flags) {
+  YAMHeap* heap = yamHeapCreate(0, 0, flags, nullptr);
   Replay(state, [heap](uint32_t size) { return yamHeapAllocate(heap, size, 0); },
          [heap](void* data) { yamHeapFree(heap, data, 0); });
   yamHeapDestroy(heap);
 }
+
+// A heap like the global heap: default region sizes, locking on, freed
+// small blocks held for reuse.
+void BM_GameMix_YamHeap(benchmark::State& state) { ReplayOnHeap(state, kYamHeapQuickLists); }
 BENCHMARK(BM_GameMix_YamHeap)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The same heap without its lock: what the lock costs a single thread.
+// Every free and allocation through the first-fit free lists.
+void BM_GameMix_YamHeapNoQuickLists(benchmark::State& state) { ReplayOnHeap(state, 0); }
+BENCHMARK(BM_GameMix_YamHeapNoQuickLists)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Without its lock: what the lock costs a single thread.
 void BM_GameMix_YamHeapNoLock(benchmark::State& state) {
-  YAMHeap* heap = yamHeapCreate(0, 0, kYamHeapNoLock, nullptr);
-  Replay(state, [heap](uint32_t size) { return yamHeapAllocate(heap, size, 0); },
-         [heap](void* data) { yamHeapFree(heap, data, 0); });
-  yamHeapDestroy(heap);
+  ReplayOnHeap(state, kYamHeapQuickLists | kYamHeapNoLock);
 }
 BENCHMARK(BM_GameMix_YamHeapNoLock)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,11 @@ class Event {
 };
 
 // Thread-local storage slots: a process-wide index, one value per thread.
+// A flag that is non-zero while the process has never had a second thread
+// (it turns zero before the second thread starts). Where the system does not
+// tell, it is always zero.
+const volatile char* OneThreadFlag();
+
 int TlsAllocate();  // -1 when none is left
 void TlsFree(int slot);
 void* TlsGet(int slot);

@@ -14,6 +14,7 @@
 
 #include "engine/core/heap_free_index.h"
 #include "engine/core/heap_layout.h"
+#include "engine/core/heap_region_cache.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 
@@ -215,6 +216,7 @@ void InsertAfter(YAMHeap* anchor, YAMHeap* region) {
 }
 
 void Unlink(YAMHeap* heap, YAMHeap* region) {
+  if ((region->flags & kRegionForOneBlock) == 0) SummaryRemove(heap, region);
   region->previous->next = region->next;
   if (region->next != nullptr) region->next->previous = region->previous;
   if (heap->lastLargeRegion == region) {
@@ -252,6 +254,7 @@ YAMHeap* NewRegion(YAMHeap* heap, uint32_t size, bool forOneBlock, HeapGuard* gu
     const bool indexed = !forOneBlock && WantsIndex(nullptr, size);
     region = RegionFromSystem(heap, size, indexed, guard, reused);
     if (region == nullptr) return nullptr;
+    size = region->regionSize;  // a kept region may be a little larger
     if (indexed) flags |= kRegionIndexed;
   }
   if (forOneBlock) flags |= kYamHeapNoLock | kRegionForOneBlock;
@@ -293,7 +296,7 @@ Block* TakeFrom(YAMHeap* region, uint32_t d) {
     if (Block* block = index->FirstFit(region, d + kReserve, d + kReserveFirst, &largest)) {
       return Carve(region, block, d);
     }
-    region->largestFree = std::min(region->largestFree, largest);
+    SetLargestFree(region, std::min(region->largestFree, largest));
     return nullptr;
   }
   uint32_t unvisited = region->freeBytes;
@@ -310,15 +313,45 @@ Block* TakeFrom(YAMHeap* region, uint32_t d) {
   }
   // Nothing fits: what was seen, plus what was left unvisited, bounds the
   // largest free block.
-  region->largestFree = std::min(region->largestFree, std::max(largest, unvisited));
+  SetLargestFree(region, std::min(region->largestFree, std::max(largest, unvisited)));
   return nullptr;
 }
 
-Block* TakeBlock(YAMHeap* heap, uint32_t d, HeapGuard* guard) {
+Block* SearchRegions(YAMHeap* heap, uint32_t d) {
+  if (RegionSummary* summary = SummaryOf(heap)) {
+    // The same regions in the same order, minus those made for one block.
+    for (uint32_t at = 0; at < summary->count; ++at) {
+      if (summary->hints[at] < d + kReserve) continue;
+      if (Block* block = TakeFrom(summary->regions[at], d)) return block;
+    }
+    return nullptr;
+  }
   for (YAMHeap* region = heap; region != nullptr; region = region->next) {
     // A region whose largest block is below d + 8 has nothing to give.
     if (region->largestFree < d + kReserve) continue;
     if (Block* block = TakeFrom(region, d)) return block;
+  }
+  return nullptr;
+}
+
+void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block);
+YAMHeap* FindRegion(YAMHeap* heap, const void* data);
+
+// Frees the held blocks of one list for real, the largest sizes first;
+// false when nothing is held.
+bool ReleaseHeldBlocks(YAMHeap* heap) {
+  QuickLists* quick = QuickListsOf(heap);
+  return quick != nullptr && quick->ReleaseLargestList([heap](Block* block) {
+    block->word |= kInUse;
+    FreeBlock(heap, FindRegion(heap, block->Data()), block);
+  });
+}
+
+Block* TakeBlock(YAMHeap* heap, uint32_t d, HeapGuard* guard) {
+  if (Block* block = SearchRegions(heap, d)) return block;
+  // Held blocks go back before the heap grows.
+  while (ReleaseHeldBlocks(heap)) {
+    if (Block* block = SearchRegions(heap, d)) return block;
   }
   const uint32_t size = RoundUp(std::max<uint64_t>(heap->growSize, uint64_t{d} + kNewRegionExtra),
                                 kRegionUnit);
@@ -326,6 +359,7 @@ Block* TakeBlock(YAMHeap* heap, uint32_t d, HeapGuard* guard) {
   YAMHeap* region = NewRegion(heap, size, false, guard, &reused);
   if (region == nullptr) return nullptr;
   InsertAfter(heap, region);
+  SummaryAddFront(heap, region);
   return TakeFrom(region, d);
 }
 
@@ -389,7 +423,7 @@ void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
   }
   // The follower's back link changes only when the block grew.
   if (merged != block || merged->Size() != size) LinkFollower(merged);
-  region->largestFree = std::max(region->largestFree, merged->Size());
+  SetLargestFree(region, std::max(region->largestFree, merged->Size()));
 
   if (region == heap) return;
   if (merged->Is(kFirst) && merged->Is(kLast)) {
@@ -398,7 +432,10 @@ void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
     return;
   }
   YAMHeap* previous = region->previous;
-  if (previous != heap && region->freeBytes > previous->freeBytes) SwapWithPrevious(region);
+  if (previous != heap && region->freeBytes > previous->freeBytes) {
+    SwapWithPrevious(region);
+    if ((previous->flags & kRegionForOneBlock) == 0) SummarySwap(heap, region, previous);
+  }
 }
 
 // --- reallocation ------------------------------------------------------------
@@ -422,7 +459,7 @@ void ShrinkInPlace(YAMHeap* region, Block* block, uint32_t m) {
   MoveFree(region, nextLink, previousLink, next, moved);
   LinkFollower(moved);
   region->freeBytes += tail;
-  region->largestFree = std::max(region->largestFree, moved->Size());
+  SetLargestFree(region, std::max(region->largestFree, moved->Size()));
 }
 
 // Grows into a free block that follows when the two together are big
@@ -506,6 +543,9 @@ YAMHeap* yamHeapCreate(size_t initialSize, size_t growSize, uint32_t flags, YAMH
   heap->lastLargeRegion = nullptr;
   heap->referenceCount = 1;
   new (&heap->lock) RegionLock();
+  // Without their side memory the heap simply works without these.
+  if (parent == nullptr) StartSummary(heap);
+  if ((flags & kYamHeapQuickLists) != 0 && parent == nullptr) AddQuickLists(heap);
   if (parent != nullptr) {
     yamHeapLock(parent);
     ++parent->referenceCount;
@@ -528,7 +568,10 @@ void yamHeapDestroy(YAMHeap* heap) {
     ReturnRegionMemory(region);
     region = next;
   }
-  if (parent == nullptr) DropRegionCache(heap);
+  if (parent == nullptr) {
+    EndSummary(heap);
+    DropRegionCache(heap);
+  }
   heap->lock.~RegionLock();
   ReturnRegionMemory(heap);
   if (parent != nullptr) yamHeapDestroy(parent);
@@ -549,7 +592,9 @@ void* yamHeapAllocate(YAMHeap* heap, size_t size, uint32_t flags) {
     if (reused && (flags & kYamHeapZeroFill) != 0) std::memset(block->Data(), 0, block->Size());
     return block->Data();
   }
-  block = TakeBlock(heap, d, &guard);
+  QuickLists* quick = QuickListsOf(heap);
+  block = quick != nullptr ? quick->Take(d) : nullptr;
+  if (block == nullptr) block = TakeBlock(heap, d, &guard);
   if (block == nullptr) return nullptr;
   if ((flags & kYamHeapZeroFill) != 0) std::memset(block->Data(), 0, block->Size());
   return block->Data();
@@ -557,6 +602,12 @@ void* yamHeapAllocate(YAMHeap* heap, size_t size, uint32_t flags) {
 
 void yamHeapFree(YAMHeap* heap, void* data, uint32_t flags) {
   if (data == nullptr) return;
+  // The block's header is mostly not in the cache. Taking the lock orders
+  // every later load behind it, so start fetching the header first (a
+  // prefetch never faults, whatever the pointer).
+#if defined(__GNUC__)
+  __builtin_prefetch(static_cast<uint8_t*>(data) - kBlockHeaderSize, 1);
+#endif
   if (heap == nullptr) heap = ExistingGlobalHeap();
   if (heap == nullptr) return;
   HeapGuard guard(heap, CallFlags(heap, flags));
@@ -564,6 +615,9 @@ void yamHeapFree(YAMHeap* heap, void* data, uint32_t flags) {
   if (region == nullptr) return;
   Block* block = Block::OfData(data);
   if (!block->Is(kInUse)) return;
+  // The lone block of a region of its own is never held: its region goes.
+  QuickLists* quick = QuickListsOf(heap);
+  if (quick != nullptr && (region->flags & kRegionForOneBlock) == 0 && quick->Keep(block)) return;
   FreeBlock(heap, region, block);
 }
 
@@ -626,7 +680,7 @@ YAMHeap* yamGetGlobalHeap() {
   std::lock_guard<std::mutex> lock(gGlobalHeapMutex);
   heap = gGlobalHeap.load(std::memory_order_acquire);
   if (heap == nullptr) {
-    heap = yamHeapCreate(0, 0, 0, nullptr);
+    heap = yamHeapCreate(0, 0, kYamHeapQuickLists, nullptr);
     gGlobalHeap.store(heap, std::memory_order_release);
   }
   return heap;

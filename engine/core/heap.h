@@ -15,6 +15,10 @@ struct YAMHeap;
 
 inline constexpr uint32_t kYamHeapZeroFill = 1;  // fill new memory with 0
 inline constexpr uint32_t kYamHeapNoLock = 2;    // the caller serialises
+// At creation only: freed blocks of up to 4 096 bytes are held for the next
+// request of their size instead of going back to the free lists at once
+// (the global heap is made with it; see heap_quick_lists.h).
+inline constexpr uint32_t kYamHeapQuickLists = 4;
 
 // initialSize is rounded up to 4096 (0: 65 536); growSize 0 means 65 536.
 // With a parent, the heap's memory comes from the parent, which then
@@ -60,6 +64,8 @@ struct YAMHeapCheck {
   size_t blocksInUse = 0;
   size_t bytesInUse = 0;  // data bytes of the blocks in use
   size_t freeBlocks = 0;
+  size_t heldBlocks = 0;  // freed blocks kept on the quick lists
+  size_t heldBytes = 0;
   size_t cachedRegions = 0;  // released regions kept mapped for reuse
   size_t cachedBytes = 0;
 };

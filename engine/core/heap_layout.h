@@ -50,7 +50,10 @@ struct YAMHeap {
     void* raw;  // in a region from a parent: the (unaligned) block holding it
     yam_heap::RegionCache* cache;  // in a heap without parent: released regions kept mapped
   };
-  yam_heap::RegionLock lock;  // in the heap only, unless kYamHeapNoLock
+  union {
+    yam_heap::RegionLock lock;  // in the heap only, unless kYamHeapNoLock
+    uint32_t summaryIndex;      // in every other region: its place in the heap's region summary
+  };
 };
 
 namespace yam_heap {
@@ -68,6 +71,8 @@ constexpr uint32_t kPublicFlags = kYamHeapZeroFill | kYamHeapNoLock;
 constexpr uint32_t kRegionIsHeap = 0x100;
 constexpr uint32_t kRegionForOneBlock = 0x200;
 constexpr uint32_t kRegionIndexed = 0x400;  // a free table follows the region (heap_free_index.h)
+constexpr uint32_t kRegionQuickLists = 0x800;  // the heap keeps freed small blocks (heap_quick_lists.h)
+constexpr uint32_t kRegionSummarised = 0x1000;  // the heap has a region summary (heap_region_summary.h)
 
 // Block header word 1.
 constexpr uint32_t kSizeMask = 0x0FFFFFFF;  // data size in 4-byte units
@@ -125,8 +130,8 @@ YAMHeap* RegionAt(const void* address);
 // owner, so no pointer into them is taken for a block.
 
 // What the cache of one heap holds at most.
-constexpr uint32_t kCachedBytesMost = 8u << 20;
-constexpr uint32_t kCachedRegionsMost = 256;
+constexpr uint32_t kCachedBytesMost = 32u << 20;
+constexpr uint32_t kCachedRegionsMost = 1024;
 
 // A new mapping for a region of regionSize bytes, entered in the page map,
 // with its regionSize and flags (kRegionIndexed or 0) set; null when the
@@ -135,7 +140,8 @@ YAMHeap* MapSystemRegion(uint32_t regionSize, bool indexed);
 // Leaves the page map and gives the mapping back to the system.
 void UnmapSystemRegion(YAMHeap* region);
 // A region of this size and kind from the heap's cache, or null. Its
-// memory holds what it held before.
+// memory holds what it held before. A region without free table may be up
+// to a quarter larger than asked for: its regionSize tells.
 YAMHeap* TakeCachedRegion(YAMHeap* heap, uint32_t regionSize, bool indexed);
 // Keeps a region released by the heap mapped for reuse; the oldest ones go
 // back to the system when the cache would grow past its bounds.

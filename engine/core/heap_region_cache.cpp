@@ -7,6 +7,7 @@
 
 #include "engine/core/heap_free_index.h"
 #include "engine/core/heap_layout.h"
+#include "engine/core/heap_region_cache.h"
 #include "platform/virtual_memory.h"
 
 namespace yam_heap {
@@ -25,25 +26,32 @@ uint32_t MappingSize(YAMHeap* region) {
 
 }  // namespace
 
-// Oldest first. Lives in pages of its own, made when the heap first
-// releases a region.
-struct RegionCache {
-  struct Entry {
-    YAMHeap* region;
-    uint32_t regionSize;
-    bool indexed;
-  };
-  uint32_t count;
-  uint32_t bytes;
-  Entry entries[kCachedRegionsMost];
+void RegionCache::Drop(uint32_t at) {
+  bytes -= MappingSize(entries[at].region);
+  UnmapSystemRegion(entries[at].region);
+  std::memmove(&entries[at], &entries[at + 1], (count - at - 1) * sizeof(Entry));
+  --count;
+}
 
-  void Drop(uint32_t at) {
-    bytes -= MappingSize(entries[at].region);
-    UnmapSystemRegion(entries[at].region);
-    std::memmove(&entries[at], &entries[at + 1], (count - at - 1) * sizeof(Entry));
-    --count;
+void CountSystemBytes(ptrdiff_t delta) {
+  gSystemBytes.fetch_add(static_cast<size_t>(delta), std::memory_order_relaxed);
+}
+
+RegionCache* CacheOf(YAMHeap* heap) {
+  if (heap->cache == nullptr) {
+    heap->cache = static_cast<RegionCache*>(platform::AllocateVirtualMemory(sizeof(RegionCache)));
+    if (heap->cache != nullptr) {
+      gSystemBytes.fetch_add(sizeof(RegionCache), std::memory_order_relaxed);
+    }
   }
-};
+  return heap->cache;
+}
+
+bool AddQuickLists(YAMHeap* heap) {
+  if (heap->parent != nullptr || CacheOf(heap) == nullptr) return false;
+  heap->flags |= kRegionQuickLists;
+  return true;
+}
 
 YAMHeap* MapSystemRegion(uint32_t regionSize, bool indexed) {
   const uint32_t size = MappingSize(regionSize, indexed);
@@ -69,9 +77,14 @@ void UnmapSystemRegion(YAMHeap* region) {
 YAMHeap* TakeCachedRegion(YAMHeap* heap, uint32_t regionSize, bool indexed) {
   RegionCache* cache = heap->cache;
   if (cache == nullptr) return nullptr;
+  // A region for one block may be up to a quarter larger than asked for
+  // (its block is then larger too): such blocks come in many sizes.
+  const uint32_t largest = indexed ? regionSize : regionSize + regionSize / 4;
   for (uint32_t at = cache->count; at-- > 0;) {
     const RegionCache::Entry& entry = cache->entries[at];
-    if (entry.regionSize != regionSize || entry.indexed != indexed) continue;
+    if (entry.regionSize < regionSize || entry.regionSize > largest || entry.indexed != indexed) {
+      continue;
+    }
     YAMHeap* region = entry.region;
     cache->bytes -= MappingSize(region);
     std::memmove(&cache->entries[at], &cache->entries[at + 1],
@@ -84,13 +97,7 @@ YAMHeap* TakeCachedRegion(YAMHeap* heap, uint32_t regionSize, bool indexed) {
 
 void CacheRegion(YAMHeap* heap, YAMHeap* region) {
   const uint32_t size = MappingSize(region);
-  if (heap->cache == nullptr && size <= kCachedBytesMost) {
-    heap->cache = static_cast<RegionCache*>(platform::AllocateVirtualMemory(sizeof(RegionCache)));
-    if (heap->cache != nullptr) {
-      gSystemBytes.fetch_add(sizeof(RegionCache), std::memory_order_relaxed);
-    }
-  }
-  RegionCache* cache = heap->cache;
+  RegionCache* cache = size <= kCachedBytesMost ? CacheOf(heap) : heap->cache;
   if (cache == nullptr || size > kCachedBytesMost) {
     UnmapSystemRegion(region);
     return;

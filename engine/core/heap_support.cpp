@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/heap_layout.h"
+#include "platform/sync.h"
 #include "platform/virtual_memory.h"
 
 namespace yam_heap {
@@ -28,10 +29,18 @@ void RegionLock::Enter() {
     ++depth_;
     return;
   }
-  uint32_t expected = 0;
-  if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
-                                      std::memory_order_relaxed)) {
-    WaitForState();
+  // While the process has one thread nobody can contend: a plain store
+  // takes the lock without the full barrier of an exchange. A thread made
+  // while the lock is held still finds it held.
+  static const volatile char* const oneThread = platform::OneThreadFlag();
+  if (*oneThread != 0) {
+    state_.store(1, std::memory_order_relaxed);
+  } else {
+    uint32_t expected = 0;
+    if (!state_.compare_exchange_strong(expected, 1, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+      WaitForState();
+    }
   }
   owner_.store(self, std::memory_order_relaxed);
   depth_ = 1;

@@ -9,6 +9,7 @@
 #include "engine/core/heap.h"
 #include "engine/core/heap_free_index.h"
 #include "engine/core/heap_layout.h"
+#include "engine/core/heap_region_cache.h"
 
 using namespace yam_heap;
 
@@ -60,7 +61,9 @@ const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
   for (Block* block = FirstBlock(region);; block = block->Next()) {
     if (block->back != expectedBack) return "back link does not name the previous block";
     if (block->Is(kFirst) != (block == FirstBlock(region))) return "first-block bit misplaced";
-    if (block->Is(kInUse) == block->Is(kFree)) return "block neither in use nor free";
+    if (block->Is(kInUse) && block->Is(kFree)) return "block both in use and free";
+    const bool held = !block->Is(kInUse) && !block->Is(kFree);
+    if (held && QuickListsOf(heap) == nullptr) return "block neither in use nor free";
     if (block->Size() < 8 || block->Size() % 8 != 0) return "block size not a multiple of 8";
     if (block->Data() + block->Size() > end) return "block runs past its region";
     if (block->Is(kFree)) {
@@ -68,6 +71,9 @@ const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
       freeBytes += block->Size();
       largest = std::max(largest, block->Size());
       ++freeBlocks;
+    } else if (held) {
+      ++check->heldBlocks;
+      check->heldBytes += block->Size();
     } else {
       ++check->blocksInUse;
       check->bytesInUse += UsableLength(block);
@@ -103,6 +109,34 @@ const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
   return nullptr;
 }
 
+// Every held block is on the list of its size, once, and the counts agree
+// with what the walk found.
+const char* CheckQuickLists(YAMHeap* heap, const YAMHeapCheck& check) {
+  const QuickLists* quick = QuickListsOf(heap);
+  if (quick == nullptr) return nullptr;
+  size_t blocks = 0;
+  size_t bytes = 0;
+  for (uint32_t list = 0; list < QuickLists::kClasses; ++list) {
+    uint32_t count = 0;
+    for (Block* block = quick->heads[list]; block != nullptr; block = QuickLists::NextHeld(block)) {
+      if (block->Is(kInUse) || block->Is(kFree)) return "block on a quick list is not held";
+      if (QuickLists::ListOf(block->Size()) != list) return "block on the quick list of another size";
+      if (yamHeapFindOwner(block->Data()) != heap) return "block on a quick list outside the heap";
+      if (++count > quick->counts[list]) return "quick list longer than its count";
+      bytes += block->Size();
+    }
+    if (count != quick->counts[list]) return "quick list shorter than its count";
+    blocks += count;
+  }
+  if (blocks != quick->heldBlocks || bytes != quick->heldBytes) {
+    return "quick list totals differ from their lists";
+  }
+  if (blocks != check.heldBlocks || bytes != check.heldBytes) {
+    return "held blocks that are on no quick list";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void yamHeapDump(YAMHeap* heap, int32_t maximumBlocks) {
@@ -131,6 +165,8 @@ YAMHeapCheck yamHeapCheck(YAMHeap* heap) {
     ++check.regions;
     check.problem = CheckRegion(heap, region, &check);
   }
+  if (check.problem == nullptr) check.problem = CheckQuickLists(heap, check);
+  if (check.problem == nullptr) check.problem = VerifySummary(heap);
   check.consistent = check.problem == nullptr;
   CountCachedRegions(heap, &check.cachedRegions, &check.cachedBytes);
   return check;

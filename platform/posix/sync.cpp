@@ -5,6 +5,12 @@
 #include <limits.h>
 #include <pthread.h>
 #include <unistd.h>
+#if defined(__has_include)
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define HALVO_HAS_SINGLE_THREADED_FLAG 1
+#endif
+#endif
 
 #include <array>
 #include <atomic>
@@ -174,5 +180,14 @@ bool Thread::Join(uint32_t timeoutMs) {
 }
 
 uint64_t Thread::CurrentId() { return static_cast<uint64_t>(pthread_self()); }
+
+const volatile char* OneThreadFlag() {
+#if defined(HALVO_HAS_SINGLE_THREADED_FLAG)
+  return reinterpret_cast<const volatile char*>(&__libc_single_threaded);
+#else
+  static const char never = 0;
+  return &never;
+#endif
+}
 
 }  // namespace platform

@@ -90,8 +90,8 @@ TEST_F(HeapRegionCacheTest, TheCacheIsBoundedInBytesAndInRegions) {
     size_t block;
     int count;
   } cases[] = {
-      {0, 40000, 300},   // 300 regions of 40 KiB: more bytes than the cache keeps
-      {8192, 5000, 400}, // 400 regions of 8 KiB: more regions than it keeps
+      {0, 40000, 900},    // 900 regions of 40 KiB: more bytes than the cache keeps
+      {8192, 5000, 1200}, // 1 200 regions of 8 KiB: more regions than it keeps
   };
   for (const auto& c : cases) {
     Make(0, c.grow);

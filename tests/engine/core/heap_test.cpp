@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/heap_layout.h"
+#include "engine/core/heap_region_cache.h"
 
 namespace {
 
@@ -318,6 +319,8 @@ struct ModelBlock {
 };
 
 void ExerciseAgainstModel(YAMHeap* heap, uint32_t seed, int steps) {
+  // Held blocks keep their regions until the heap needs room.
+  const bool holdsBlocks = yam_heap::QuickListsOf(heap) != nullptr;
   std::mt19937 random(seed);
   std::map<uint8_t*, ModelBlock> live;
   auto pickSize = [&]() -> size_t {
@@ -375,12 +378,20 @@ void ExerciseAgainstModel(YAMHeap* heap, uint32_t seed, int steps) {
   const YAMHeapCheck check = yamHeapCheck(heap);
   EXPECT_TRUE(check.consistent) << check.problem;
   EXPECT_EQ(check.blocksInUse, 0u);
-  EXPECT_EQ(check.regions, 1u) << "emptied regions are given back";
+  if (!holdsBlocks) {
+    EXPECT_EQ(check.regions, 1u) << "emptied regions are given back";
+  }
 }
 
 TEST(HeapModelTest, RandomSequenceKeepsTheHeapConsistent) {
   YAMHeap* heap = yamHeapCreate(0, 0, 0, nullptr);
   ExerciseAgainstModel(heap, 1234, 3000);
+  yamHeapDestroy(heap);
+}
+
+TEST(HeapModelTest, RandomSequenceWithQuickLists) {
+  YAMHeap* heap = yamHeapCreate(0, 0, kYamHeapQuickLists, nullptr);
+  ExerciseAgainstModel(heap, 4321, 3000);
   yamHeapDestroy(heap);
 }
 
@@ -392,8 +403,10 @@ TEST(HeapModelTest, RandomSequenceInAChildHeapWithSmallRegions) {
   yamHeapDestroy(parent);
 }
 
-TEST(HeapThreadTest, ThreadsSharingAHeapLeaveItConsistent) {
-  YAMHeap* heap = yamHeapCreate(0, 0, 0, nullptr);
+class HeapThreadTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(HeapThreadTest, ThreadsSharingAHeapLeaveItConsistent) {
+  YAMHeap* heap = yamHeapCreate(0, 0, GetParam(), nullptr);
   auto work = [heap](uint32_t seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t*> mine;
@@ -423,7 +436,14 @@ TEST(HeapThreadTest, ThreadsSharingAHeapLeaveItConsistent) {
   yamHeapDestroy(heap);
 }
 
-TEST(HeapLockTest, TheLockCanBeHeldAcrossCallsByItsThread) {
+INSTANTIATE_TEST_SUITE_P(Flags, HeapThreadTest, ::testing::Values(0u, kYamHeapQuickLists),
+                         [](const ::testing::TestParamInfo<uint32_t>& flags) {
+                           return flags.param == 0 ? std::string("FirstFit")
+                                                   : std::string("QuickLists");
+                         });
+
+// Locks one thread (or a process that has only one) while the lock is held.
+void HoldTheLockAgainstAnotherThread() {
   YAMHeap* heap = yamHeapCreate(0, 0, 0, nullptr);
   yamHeapLock(heap);
   void* block = yamHeapAllocate(heap, 16, 0);
@@ -440,6 +460,20 @@ TEST(HeapLockTest, TheLockCanBeHeldAcrossCallsByItsThread) {
   other.join();
   EXPECT_TRUE(otherDone);
   yamHeapDestroy(heap);
+}
+
+TEST(HeapLockTest, TheLockCanBeHeldAcrossCallsByItsThread) { HoldTheLockAgainstAnotherThread(); }
+
+// A process with one thread takes the lock without an atomic exchange; a
+// thread it starts while holding the lock must still wait. The child
+// process starts with one thread.
+TEST(HeapLockDeathTest, ALockTakenAloneHoldsOffALaterThread) {
+  EXPECT_EXIT(
+      {
+        HoldTheLockAgainstAnotherThread();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
