@@ -84,6 +84,32 @@ TEST_F(HeapRegionCacheTest, AnEmptiedRegionComesBackAsTheNextRegion) {
   for (void* block : blocks) yamHeapFree(heap_, block, 0);
 }
 
+TEST_F(HeapRegionCacheTest, ARegionForOneBlockMayServeASmallerBlock) {
+  // A kept region of 80 KiB serves a request that needs 72 KiB (within a
+  // quarter) whole, but not one that needs 60 KiB, nor one that needs more.
+  const struct {
+    size_t asked;
+    bool reused;
+  } cases[] = {{73000, true}, {61000, false}, {82000, false}};
+  for (const auto& c : cases) {
+    Make();
+    void* large = yamHeapAllocate(heap_, 81000, 0);  // a region of 81 920 bytes
+    yamHeapFree(heap_, large, 0);
+    void* next = yamHeapAllocate(heap_, c.asked, kYamHeapZeroFill);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next == large, c.reused) << c.asked;
+    if (c.reused) {
+      EXPECT_EQ(yamHeapGetLength(heap_, next), 81920 - 96 - 8) << "the block is the whole region";
+      EXPECT_TRUE(AllZero(next, static_cast<size_t>(yamHeapGetLength(heap_, next))));
+    }
+    yamHeapFree(heap_, next, 0);
+    const YAMHeapCheck check = Check();
+    EXPECT_TRUE(check.consistent) << check.problem;
+    yamHeapDestroy(heap_);
+    heap_ = nullptr;
+  }
+}
+
 TEST_F(HeapRegionCacheTest, TheCacheIsBoundedInBytesAndInRegions) {
   const struct {
     size_t grow;
