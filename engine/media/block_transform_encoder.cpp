@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "engine/media/block_transform_encoder_chroma.h"
+#include "engine/media/block_transform_encoder_choice.h"
+#include "engine/media/block_transform_encoder_rdo.h"
 #include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_quantiser.h"
 #include "engine/media/block_transform_reconstruction.h"
@@ -18,6 +22,19 @@
 namespace {
 
 constexpr int32_t kMaxSide = 0x8000;
+
+// Colour error per unit of colour-difference error once the luminance has
+// been aimed, and how far a halved difference spreads.
+constexpr float kDifferenceWeight = 2.6f;
+constexpr float kLuminanceColours = 3.0f;  // a luminance error reaches blue, green and red
+constexpr float kHalfSpread = 3.5f;
+
+// The worth of a bit in squared luminance steps (the quality's typical
+// step): a little above the 2 ln 2 / 12 that a fine uniform quantiser
+// trades at, since the pass only ever removes bits.
+constexpr float kRateWeight = 0.15f;
+
+constexpr int kRelaxRounds = 3;
 
 struct Plane {
   uint32_t width = 0;
@@ -33,25 +50,41 @@ struct Geometry {
   bool lapped;
 };
 
-// The colour differences at half resolution: per macroblock the 8×8 block
-// whose enlargement comes closest to the 16×16 values (least squares).
-Plane Halve(const Plane& full) {
+// The colour differences at half resolution: per macroblock the 8×8 blocks
+// whose enlargement comes closest to the 16×16 values (least squares),
+// then refined against the colours the decoder makes of them.
+void HalveColourDifferences(const Plane colours[3], Plane* u, Plane* v) {
   const ColourDifferenceReduction& reduction = GetColourDifferenceReduction();
-  Plane half{full.width / 2, full.height / 2, {}};
-  half.values.resize(static_cast<size_t>(half.width) * half.height);
-  float area[256], block[64];
-  for (uint32_t by = 0; by < half.height / 8; by++) {
-    for (uint32_t bx = 0; bx < half.width / 8; bx++) {
-      for (uint32_t y = 0; y < 16; y++) {
-        for (uint32_t x = 0; x < 16; x++) area[16 * y + x] = full.At(16 * bx + x, 16 * by + y);
+  Plane halves[2];
+  Plane* fulls[2] = {u, v};
+  for (Plane& half : halves) {
+    half = Plane{u->width / 2, u->height / 2, {}};
+    half.values.resize(static_cast<size_t>(half.width) * half.height);
+  }
+  float area[256], blocks[2][64], wanted[3][256];
+  for (uint32_t by = 0; by < halves[0].height / 8; by++) {
+    for (uint32_t bx = 0; bx < halves[0].width / 8; bx++) {
+      for (int c = 0; c < 2; c++) {
+        for (uint32_t y = 0; y < 16; y++) {
+          for (uint32_t x = 0; x < 16; x++) area[16 * y + x] = fulls[c]->At(16 * bx + x, 16 * by + y);
+        }
+        reduction.Reduce(area, blocks[c]);
       }
-      reduction.Reduce(area, block);
-      for (uint32_t y = 0; y < 8; y++) {
-        for (uint32_t x = 0; x < 8; x++) half.At(8 * bx + x, 8 * by + y) = block[8 * y + x];
+      for (int c = 0; c < 3; c++) {
+        for (uint32_t y = 0; y < 16; y++) {
+          for (uint32_t x = 0; x < 16; x++) wanted[c][16 * y + x] = colours[c].At(16 * bx + x, 16 * by + y);
+        }
+      }
+      RefineColourDifferences(wanted[0], wanted[1], wanted[2], blocks[0], blocks[1]);
+      for (int c = 0; c < 2; c++) {
+        for (uint32_t y = 0; y < 8; y++) {
+          for (uint32_t x = 0; x < 8; x++) halves[c].At(8 * bx + x, 8 * by + y) = blocks[c][8 * y + x];
+        }
       }
     }
   }
-  return half;
+  *u = std::move(halves[0]);
+  *v = std::move(halves[1]);
 }
 
 // The channels in coded row order, padded to whole macroblocks by
@@ -82,8 +115,7 @@ void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bo
     }
   }
   if (halfChroma && channels >= 3) {
-    planes[1] = Halve(planes[1]);
-    planes[2] = Halve(planes[2]);
+    HalveColourDifferences(colours, &planes[1], &planes[2]);
   }
 }
 
@@ -188,11 +220,55 @@ int8_t RefineDc(const int8_t levels[64], const uint16_t multipliers[64], const f
   return best;
 }
 
-// Scales and coefficient bytes of the blocks of one quantisation table in
-// every coded macroblock (DC bytes predicted under transformation 1).
+// Where the picture is black or white, the decoder's clamp swallows any
+// undershoot or overshoot: a cosine block whose reconstruction goes below 0
+// where 0 is wanted (or above 255 where 255 is) is as good there, and
+// aiming at what it gives instead of at the bound spares the levels that
+// would only pull it back. A few rounds of reconstructing, taking over the
+// samples beyond the bounds, transforming and quantising again at the
+// macroblock's scale; wanted (zigzag) follows.
+void RelaxClampedSamples(int8_t levels[64], const uint16_t multipliers[64], float samples[64],
+                         float wanted[64], const uint8_t table[64], int8_t scale,
+                         const float gains[64]) {
+  bool atBound = false;
+  for (int p = 0; p < 64; p++) atBound |= samples[p] <= 0.0f || samples[p] >= 255.0f;
+  if (!atBound) return;
+  const float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, kDctSecondShift);
+  for (int round = 0; round < kRelaxRounds; round++) {
+    alignas(16) int16_t block[64] = {};
+    for (int k = 0; k < 64; k++) {
+      const int32_t value = (static_cast<int32_t>(levels[k]) * multipliers[k]) >> 3;
+      block[kZigzag[k]] = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+    }
+    InverseCosineTransform(block, kDctFirstShift, kDctSecondShift);
+    bool moved = false;
+    for (int p = 0; p < 64; p++) {
+      const float r = block[p];
+      if ((samples[p] <= 0.0f && r < samples[p]) || (samples[p] >= 255.0f && r > samples[p])) {
+        samples[p] = r;
+        moved = true;
+      }
+    }
+    if (!moved) return;
+    float shifted[64], natural[64];
+    for (int p = 0; p < 64; p++) shifted[p] = samples[p] + rounding;
+    ForwardCosineTransform(shifted, kDctFirstShift, kDctSecondShift, natural);
+    float zigzag[64];
+    for (int k = 0; k < 64; k++) zigzag[k] = natural[kZigzag[k]];
+    const float* one[1] = {zigzag};
+    int8_t requantised[64];
+    if (QuantiseBlocks(one, 1, table, scale, gains, requantised) != scale) return;
+    std::copy(zigzag, zigzag + 64, wanted);
+    std::copy(requantised, requantised + 64, levels);
+  }
+}
+
+// Scales and levels of the blocks of one quantisation table in every coded
+// macroblock (DC levels not predicted yet), with the wanted coded values.
 void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, const Plane planes[4],
                          const std::vector<float> transformed[4], const QuantiserTables& tables,
-                         uint8_t table, BlockTransformFrame* frame) {
+                         uint8_t table, BlockTransformFrame* frame, std::vector<int8_t>* levels,
+                         std::vector<float>* wanted) {
   const uint32_t B = layout.blocks;
   std::vector<float> zigzag(64 * B);
   for (uint32_t i = 0; i < g.codedDown; i++) {
@@ -217,7 +293,8 @@ void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, cons
       frame->scales[2 * n + table] =
           QuantiseBlocks(blocks, count, tables.entries[table], tables.baseScale[table],
                          tables.gains, values);
-      int8_t* out = &frame->coefficients[static_cast<size_t>(n) * 64 * B];
+      int8_t* out = &(*levels)[static_cast<size_t>(n) * 64 * B];
+      float* wantedOut = &(*wanted)[static_cast<size_t>(n) * 64 * B];
       uint16_t multipliers[64];
       ComputeMultipliers(tables.entries[table], frame->scales[2 * n + table], multipliers);
       for (uint32_t c = 0; c < count; c++) {
@@ -226,22 +303,66 @@ void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, cons
         if (!g.lapped) {
           const uint32_t side = layout.blocksPerSide[place.channel];
           const uint32_t x0 = 8 * (j * side + place.column), y0 = 8 * (i * side + place.row);
-          float wanted[64];
+          float samples[64];
           for (uint32_t y = 0; y < 8; y++) {
-            for (uint32_t x = 0; x < 8; x++) wanted[8 * y + x] = planes[place.channel].At(x0 + x, y0 + y);
+            for (uint32_t x = 0; x < 8; x++) samples[8 * y + x] = planes[place.channel].At(x0 + x, y0 + y);
           }
-          values[64 * c] = RefineDc(&values[64 * c], multipliers, wanted,
-                                    place.channel == 1 || place.channel == 2);
+          const bool difference = place.channel == 1 || place.channel == 2;
+          if (!difference) {
+            RelaxClampedSamples(&values[64 * c], multipliers, samples, &zigzag[64 * b],
+                                tables.entries[table], frame->scales[2 * n + table], tables.gains);
+          }
+          values[64 * c] = RefineDc(&values[64 * c], multipliers, samples, difference);
         }
-        for (uint32_t k = 0; k < 64; k++) out[k * B + b] = values[64 * c + k];
-        if (!g.lapped && place.predicted) {
-          const uint32_t lead = b - (2u * place.row + place.column);
-          out[b] = static_cast<int8_t>(static_cast<uint8_t>(values[64 * c]) -
-                                       static_cast<uint8_t>(out[lead]));
+        for (uint32_t k = 0; k < 64; k++) {
+          out[k * B + b] = values[64 * c + k];
+          wantedOut[k * B + b] = zigzag[64 * b + k];
         }
       }
     }
   }
+}
+
+// The colour squared error that one bit is worth: a share of the squared
+// luminance step typical of the quality (the geometric mean over the
+// frequencies other than 0), luminanceWeight colours per luminance unit.
+float BitWorth(const QuantiserTables& tables, float luminanceWeight) {
+  uint16_t multipliers[64];
+  ComputeMultipliers(tables.entries[0], tables.baseScale[0], multipliers);
+  double logSum = 0;
+  for (int k = 1; k < 64; k++) {
+    const double step = multipliers[k] / 8.0 * std::sqrt(static_cast<double>(tables.gains[k]));
+    logSum += std::log(std::max(step, 1e-3));
+  }
+  const float step = static_cast<float>(std::exp(logSum / 63.0));
+  return kRateWeight * luminanceWeight * step * step;
+}
+
+// What the rate pass needs besides the levels: the frame's tables and
+// scales, the weights of the channels in the colour error, and the worth of
+// a bit tied to the quality's luminance steps.
+LevelRefinement MakeRefinement(const MacroblockLayout& layout, const Geometry& g,
+                               const QuantiserTables& tables, const BlockTransformFrame& frame) {
+  LevelRefinement r;
+  r.layout = &layout;
+  r.macroblocks = g.codedAcross * g.codedDown;
+  r.predictDc = !g.lapped;
+  r.tables = frame.tables;
+  r.scales = frame.scales.data();
+  r.gains = tables.gains;
+  if (layout.channels == 1) {
+    r.channelWeight[0] = 1.0f;
+  } else {
+    // A luminance error reaches all three colours; a colour-difference
+    // error, after the luminance has made up what it can, about as much;
+    // halved, it covers four pixels (less at its edges).
+    const float difference = layout.halfChroma ? kDifferenceWeight * kHalfSpread : kDifferenceWeight;
+    r.channelWeight[0] = kLuminanceColours;
+    r.channelWeight[1] = r.channelWeight[2] = difference;
+    r.channelWeight[3] = 1.0f;
+  }
+  r.lambda = BitWorth(tables, r.channelWeight[0]);
+  return r;
 }
 
 }  // namespace
@@ -293,24 +414,45 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   frame.scales.assign(2 * macroblocks, 0);
   frame.coefficients.assign(static_cast<size_t>(64) * layout.blocks * macroblocks, 0);
   std::vector<float> transformed[4];
-  // Colour differences first: the luminance is then aimed at the colours
-  // the decoder makes of the differences it really gets.
+  std::vector<int8_t> levels(frame.coefficients.size(), 0);
+  std::vector<float> wanted(frame.coefficients.size(), 0.0f);
+  LevelRefinement refinement = MakeRefinement(layout, g, tables, frame);
+  refinement.wanted = wanted.data();
+  // The luminance and alpha from the planes; colour pictures aim the
+  // luminance at the colours the decoder makes of the coded differences.
+  auto codeTableZero = [&] {
+    if (channels >= 3) {
+      PredictDcLevels(layout, !g.lapped, levels, &frame.coefficients);
+      const ReconstructedPlane u =
+          ReconstructChannel(frame, layout, 1, g.lapped, g.codedAcross, g.codedDown);
+      const ReconstructedPlane v =
+          ReconstructChannel(frame, layout, 2, g.lapped, g.codedAcross, g.codedDown);
+      AimLuminancePlane(colours, u, v, &planes[0]);
+    }
+    for (uint32_t c = 0; c < channels; c++) {
+      if (c == 1 || c == 2) continue;
+      transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, false);
+    }
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame, &levels, &wanted);
+  };
   if (channels >= 3) {
     for (uint32_t c = 1; c <= 2; c++) {
       transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, true);
     }
-    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame);
-    const ReconstructedPlane u =
-        ReconstructChannel(frame, layout, 1, g.lapped, g.codedAcross, g.codedDown);
-    const ReconstructedPlane v =
-        ReconstructChannel(frame, layout, 2, g.lapped, g.codedAcross, g.codedDown);
-    AimLuminancePlane(colours, u, v, &planes[0]);
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame, &levels, &wanted);
   }
-  for (uint32_t c = 0; c < channels; c++) {
-    if (c == 1 || c == 2) continue;
-    transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, false);
+  codeTableZero();
+  // Rates depend on everything coded before, so both tables are refined
+  // together; changed colour differences then get their luminance aimed
+  // and coded again.
+  const std::vector<int8_t> before = levels;
+  RefineLevelsForRate(refinement, &levels);
+  if (channels >= 3 && levels != before) {
+    codeTableZero();
+    refinement.tableMask = 1;
+    RefineLevelsForRate(refinement, &levels);
   }
-  QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame);
+  PredictDcLevels(layout, !g.lapped, levels, &frame.coefficients);
 
   QVIImageInfo out{};
   out.codecVersion = kQVICodecVersion2;
@@ -334,6 +476,28 @@ int EncodeBlockTransformImage(const BlockTransformSource& picture,
   BlockTransformFrame frame;
   if (EncodeBlockTransformFrame(picture, options, &out, &frame) != 0) return 1;
   std::vector<uint8_t> bytes = WriteBlockTransformFrame(frame);
+  if (options.transformation == kBlockTransformLapped && options.cosineFrameAllowed) {
+    // The same picture coded with the cosine transform, marked by H2 = 1,
+    // wins when its error and bits weigh less.
+    BlockTransformOptions cosine = options;
+    cosine.transformation = kBlockTransformDct;
+    QVIImageInfo cosineInfo{};
+    BlockTransformFrame cosineFrame;
+    if (EncodeBlockTransformFrame(picture, cosine, &cosineInfo, &cosineFrame) == 0) {
+      cosineFrame.header[2] = 1;
+      std::vector<uint8_t> cosineBytes = WriteBlockTransformFrame(cosineFrame);
+      const double lappedError = DecodedSquaredError(picture, out, bytes);
+      const double cosineError = DecodedSquaredError(picture, out, cosineBytes);
+      const double worth = BitWorth(BuildQuantiserTables(options.quality, options.transformation),
+                                    out.bitsPerPixel > 8 ? kLuminanceColours : 1.0f);
+      if (lappedError >= 0 && cosineError >= 0 &&
+          cosineError + worth * 8.0 * static_cast<double>(cosineBytes.size()) <
+              lappedError + worth * 8.0 * static_cast<double>(bytes.size())) {
+        frame = std::move(cosineFrame);
+        bytes = std::move(cosineBytes);
+      }
+    }
+  }
   if (options.filter && out.bitsPerPixel > 8) {
     std::vector<int8_t> filterTable;
     if (ChooseSmoothing(picture, out, bytes, options.bottomUp, &filterTable)) {

@@ -6,9 +6,13 @@
 // Colour pictures are turned into luminance and two colour differences
 // (optionally halved both ways), alpha becomes a fourth channel; every
 // channel is transformed in 8×8 blocks, quantised with tables derived from
-// the quality setting and a per-macroblock scale, and Huffman coded. With
-// the filter option the decoder's smoothing is switched on for the
-// macroblocks it brings closer to the picture (typically flat ones).
+// the quality setting and a per-macroblock scale, thinned where bits cost
+// more than the error they save, and Huffman coded. Halved colour
+// differences are chosen for the colours the decoder makes of them. A
+// lapped picture gets a frame coded with the cosine transform (H2 = 1)
+// when that weighs less in error and bits. With the filter option the
+// decoder's smoothing is switched on for the macroblocks it brings closer
+// to the picture (typically flat ones).
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +38,9 @@ struct BlockTransformOptions {
   uint32_t sampling = kChromaHalf;               // or kChromaFull
   bool filter = false;     // smoothing where it helps (32-bit decoding only)
   bool bottomUp = false;   // rows coded bottom row first (positive height)
+  // Lapped pictures may hold a frame coded with the cosine transform (H2 =
+  // 1) when that weighs less in error and bits.
+  bool cosineFrameAllowed = true;
 };
 
 // 0 on success; 1 for a picture or options the codecs do not take.
@@ -41,8 +48,8 @@ int EncodeBlockTransformImage(const BlockTransformSource& picture,
                               const BlockTransformOptions& options, QVIImageInfo* info,
                               std::vector<uint8_t>* frame);
 
-// The coded frame as its parts, without the smoothing choice (the filter
-// option is not looked at).
+// The coded frame as its parts, always with the options' transformation
+// and without the smoothing choice (the filter option is not looked at).
 int EncodeBlockTransformFrame(const BlockTransformSource& picture,
                               const BlockTransformOptions& options, QVIImageInfo* info,
                               BlockTransformFrame* frame);

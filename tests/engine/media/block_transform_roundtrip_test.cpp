@@ -26,9 +26,15 @@ struct Coded {
   block_test::Decoded decoded;
 };
 
-Coded EncodeAndDecode(const Picture& picture, const BlockTransformOptions& options) {
+// Lapped pictures keep their lapped frames here, so that both transforms
+// are tried on every case (the choice has its own tests).
+Coded EncodeAndDecode(const Picture& picture, BlockTransformOptions options) {
+  options.cosineFrameAllowed = false;
   Coded out;
   EXPECT_EQ(EncodeBlockTransformImage(SourceOf(picture), options, &out.info, &out.frame), 0);
+  if (options.transformation == kBlockTransformLapped) {
+    EXPECT_NE(out.frame[2], 1);
+  }
   out.decoded = block_test::Decode(out.info, out.frame);
   EXPECT_EQ(out.decoded.result, 0);
   return out;
