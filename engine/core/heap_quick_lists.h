@@ -29,8 +29,8 @@ struct QuickLists {
   static constexpr uint32_t kRangeBytes = 64;
   static constexpr uint32_t kClasses =
       kExactSizesUpTo / 8 + 1 + (kLargestBlock - kExactSizesUpTo) / kRangeBytes;
-  static constexpr uint32_t kPerListMost = 1024;
-  static constexpr uint32_t kPerListBytesMost = 128u << 10;
+  static constexpr uint32_t kPerListMost = 4096;
+  static constexpr uint32_t kPerListBytesMost = 256u << 10;
   static constexpr uint32_t kHeldBytesMost = 8u << 20;
 
   Block* heads[kClasses];
