@@ -230,7 +230,11 @@ void BM_DecodeOurs(benchmark::State& state, uint32_t transformation, uint32_t sa
   QUVRAMemoryContext context(coded.bytes);
   for (auto _ : state) {
     context.Rewind();
-    benchmark::DoNotOptimize(decoder.DecodeImage(image, &context, 0));
+    // A failed frame would stop early and look fast.
+    if (decoder.DecodeImage(image, &context, 0) != 0) {
+      state.SkipWithError("decoding failed");
+      break;
+    }
   }
   ReleaseImage(image);
   state.counters["MP/s"] =

@@ -13,6 +13,7 @@
 
 #include "engine/core/heap.h"
 #include "engine/media/block_transform_filter.h"
+#include "engine/media/block_transform_symbols.h"
 #include "engine/media/block_transform_work.h"
 #include "engine/media/colour_convert.h"
 #include "engine/media/dct_transform.h"
@@ -211,11 +212,12 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
                                        QUVRADecodeContext* context, uint32_t flags) {
   BlockTransformWork& w = *blockWork_;
   const MacroblockLayout& layout = w.layout;
-  context->FlushBuffer();
-  const uint32_t h0 = context->GetNBits(8);
-  const uint32_t h1 = context->GetNBits(8);
-  const uint32_t h2 = context->GetNBits(8);
-  context->GetNBits(8);  // H3 is not used
+  // Every bit of the frame goes through the reader, from the flush on.
+  BlockTransformSymbolReader reader(context);
+  const uint32_t h0 = reader.GetNBits(8);
+  const uint32_t h1 = reader.GetNBits(8);
+  const uint32_t h2 = reader.GetNBits(8);
+  reader.GetNBits(8);  // H3 is not used
   const bool lapped = h2 != 1 && info_.transformation == kBlockTransformLapped;
   const uint32_t extra = lapped ? 1 : 0;
   const uint32_t across = w.pictureAcross + extra;
@@ -225,32 +227,32 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
   const QUVRABlockOutputFunc writer =
       GetBlockOutputFunc(image.formatType, image.bitsPerPixel, flags);
   if (writer == nullptr) return 1;
-  if (context->GetABit() != 0) return 1;
+  if (reader.GetABit() != 0) return 1;
   if (h0 != kFrameMarker) return 1;
 
   QUVRADecodeContext::InitHuffmanTree(&w.tableTree);
   if (context->InitHuffmanContext(0) != 0) return 1;
   for (auto& table : w.tables) {
-    for (uint8_t& entry : table) entry = static_cast<uint8_t>(context->GetHuffmanCode(&w.tableTree));
+    for (uint8_t& entry : table) entry = static_cast<uint8_t>(reader.GetHuffmanCode(&w.tableTree));
   }
   const uint32_t macroblocks = across * down;
   const uint32_t pictureMacroblocks = w.pictureAcross * w.pictureDown;
-  context->InitGammaContext();
-  if (context->DecodeGammaSymbols(w.scales, 2 * macroblocks) < 2 * macroblocks) return 1;
+  reader.InitGammaContext();
+  if (reader.DecodeGammaSymbols(w.scales, 2 * macroblocks) < 2 * macroblocks) return 1;
   if (h1 & kFrameHasTables) {
-    context->InitGammaContext();
+    reader.InitGammaContext();
     auto* filter = reinterpret_cast<int8_t*>(w.filterTable);
-    if (context->DecodeGammaSymbols(filter, pictureMacroblocks) < pictureMacroblocks) return 1;
-    context->InitGammaContext();
-    if (context->DecodeGammaSymbols(w.differenceTable, 4 * pictureMacroblocks) <
+    if (reader.DecodeGammaSymbols(filter, pictureMacroblocks) < pictureMacroblocks) return 1;
+    reader.InitGammaContext();
+    if (reader.DecodeGammaSymbols(w.differenceTable, 4 * pictureMacroblocks) <
         4 * pictureMacroblocks) {
       return 1;
     }
   }
   const uint32_t B = layout.blocks;
   const uint32_t coefficientCount = 64 * B * macroblocks;
-  // The Huffman decoder first writes the zeros a gamma run still owes.
-  if (context->DecodeHuffmanCodes(w.coefficients, coefficientCount) < coefficientCount) return 1;
+  // The reader first writes the zeros that the last gamma run still owes.
+  if (reader.DecodeCoefficients(w.coefficients, coefficientCount) < coefficientCount) return 1;
 
   const uint32_t width = static_cast<uint32_t>(info_.width);
   const uint32_t height = static_cast<uint32_t>(std::abs(info_.height));
@@ -266,6 +268,8 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
   std::memset(w.rowBuffer, 0, 3 * planeSize);
   std::memset(planes[3], layout.channels < 4 ? 0xFF : 0, planeSize);
 
+  const InverseCosineTransformFunc inverseCosine = SelectInverseCosineTransform();
+  const LappedInverseStagesFunc lappedStages = SelectLappedInverseStages();
   CoefficientPlaces places;
   BuildCoefficientPlaces(layout, &places);
   alignas(16) int16_t blocks[16 * 64];
@@ -306,12 +310,12 @@ int QUVRADecoder::DecodeBlockTransform(uint8_t* pixels, int32_t stride, const PX
               w.horizontalStates + 64 * (w.horizontalOffset[place.channel] + place.row);
           int16_t* vertical = w.verticalStates +
                               64 * (w.verticalOffset[place.channel] + j * side + place.column);
-          LappedInverseStages(block, horizontal, vertical);
-          InverseCosineTransform(block, firstShift, secondShift);
+          lappedStages(block, horizontal, vertical);
+          inverseCosine(block, firstShift, secondShift);
         } else if (onlyDc) {
           InverseDcOnly(block);
         } else {
-          InverseCosineTransform(block, firstShift, secondShift);
+          inverseCosine(block, firstShift, secondShift);
         }
         if (!store) continue;
         const bool difference = place.channel == 1 || place.channel == 2;

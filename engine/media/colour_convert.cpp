@@ -1,6 +1,7 @@
 #include "engine/media/colour_convert.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <cstring>
 
 #include "engine/media/image_info.h"
@@ -9,14 +10,38 @@ namespace {
 
 uint8_t ClampByte(int32_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// The widest vector routine first, then the 128-bit one for what is left.
+ConvertLineFunc WideConverter() {
+  static const ConvertLineFunc chosen = [] {
+    const ConvertLineFunc avx2 = ConvertLineAvx2();
+    return avx2 != nullptr ? avx2 : ConvertLineVector;
+  }();
+  return chosen;
+}
+
 void WriteRows(const QUVRABlockRowOutput& row, bool withAlpha) {
+  const ConvertLineFunc wide = WideConverter();
   for (uint32_t line = 0; line < row.lines; line++) {
     const size_t offset = static_cast<size_t>(line) * row.sampleStride;
     const uint8_t* planes[4] = {row.planes[0] + offset, row.planes[1] + offset,
                                 row.planes[2] + offset, row.planes[3] + offset};
     uint8_t* d = row.destination + static_cast<intptr_t>(line) * row.stride;
-    uint32_t done = row.bytesPerPixel == 4 ? ConvertLineVector(planes, d, row.width, withAlpha) : 0;
-    for (const uint8_t*& plane : planes) plane += done;
+    if (line + 1 < row.lines) {
+      // The next picture line is read before it is written (byte 3 stays):
+      // ask for it now so that it arrives while this one is converted.
+      const uint8_t* next = d + row.stride;
+      for (uint32_t at = 0; at < row.width * row.bytesPerPixel; at += 64) {
+        __builtin_prefetch(next + at, 1);
+      }
+    }
+    uint32_t done = 0;
+    if (row.bytesPerPixel == 4) {
+      for (ConvertLineFunc convert : {wide, ConvertLineVector}) {
+        const uint32_t n = convert(planes, d + 4 * done, row.width - done, withAlpha);
+        for (const uint8_t*& plane : planes) plane += n;
+        done += n;
+      }
+    }
     ConvertLinePlain(planes, d + done * row.bytesPerPixel, row.width - done, row.bytesPerPixel,
                      withAlpha);
   }

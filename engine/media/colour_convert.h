@@ -37,6 +37,11 @@ void WriteLuminanceRows(const QUVRABlockRowOutput& row);
 // many; the plain one does them all.
 uint32_t ConvertLineVector(const uint8_t* const planes[4], uint8_t* destination, uint32_t count,
                            bool withAlpha);
+using ConvertLineFunc = uint32_t (*)(const uint8_t* const planes[4], uint8_t* destination,
+                                      uint32_t count, bool withAlpha);
+// The 256-bit routine (a multiple of 16 pixels, same results as the
+// others), or null when the build or the processor has none.
+ConvertLineFunc ConvertLineAvx2();
 void ConvertLinePlain(const uint8_t* const planes[4], uint8_t* destination, uint32_t count,
                       uint32_t bytesPerPixel, bool withAlpha);
 

@@ -42,6 +42,11 @@ void InverseCosineTransform(int16_t block[64], int firstShift, int secondShift) 
   }
 }
 
+InverseCosineTransformFunc SelectInverseCosineTransform() {
+  if (InverseCosineTransformFunc avx2 = InverseCosineTransformAvx2()) return avx2;
+  return InverseCosineTransform;
+}
+
 void ForwardCosineTransform(const float samples[64], int firstShift, int secondShift,
                             float coefficients[64]) {
   // The inverse is out = g Σ_v Σ_u X[v][u] c(u, x) c(v, y) with c the

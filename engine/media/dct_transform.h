@@ -18,6 +18,13 @@ void InverseCosineTransformPlain(int16_t block[64], int firstShift, int secondSh
 // False when the build has no vector routine (block untouched).
 bool InverseCosineTransformVector(int16_t block[64], int firstShift, int secondShift);
 
+using InverseCosineTransformFunc = void (*)(int16_t block[64], int firstShift, int secondShift);
+// The 256-bit routine (same values), or null when the build or the
+// processor has none.
+InverseCosineTransformFunc InverseCosineTransformAvx2();
+// The fastest routine this processor runs.
+InverseCosineTransformFunc SelectInverseCosineTransform();
+
 // Forward transform of the encoders, in floating point: the coefficients
 // that the inverse above (with these shifts) turns back into the samples.
 void ForwardCosineTransform(const float samples[64], int firstShift, int secondShift,

@@ -98,6 +98,11 @@ void LappedInverseStages(int16_t block[64], int16_t horizontalState[64],
   }
 }
 
+LappedInverseStagesFunc SelectLappedInverseStages() {
+  if (LappedInverseStagesFunc avx2 = LappedInverseStagesAvx2()) return avx2;
+  return LappedInverseStages;
+}
+
 namespace {
 
 constexpr float kScale = 1.0f / 32768.0f;

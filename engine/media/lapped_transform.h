@@ -26,6 +26,14 @@ void LappedHorizontalStagesPlain(int16_t block[64], int16_t horizontalState[64])
 bool LappedInverseStagesVector(int16_t block[64], int16_t horizontalState[64],
                                int16_t verticalState[64]);
 
+using LappedInverseStagesFunc = void (*)(int16_t block[64], int16_t horizontalState[64],
+                                        int16_t verticalState[64]);
+// The 256-bit routine (same values, the same plain route for blocks whose
+// sums leave 16 bits), or null when the build or the processor has none.
+LappedInverseStagesFunc LappedInverseStagesAvx2();
+// The fastest routine this processor runs.
+LappedInverseStagesFunc SelectLappedInverseStages();
+
 // The encoder's side, in floating point. The decoder's stages are linear
 // up to rounding:
 //   vertical:   per column, rows 1, 3, 5, 7 rotated (and scaled by 4), then

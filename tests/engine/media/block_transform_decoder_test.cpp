@@ -202,26 +202,42 @@ TEST(BlockTransformDecoder, ColourDifferencesEnlargeWithRoundedAverages) {
   EXPECT_EQ(out[14 * 16 + 14], block[63]);
 }
 
-TEST(BlockTransformDecoder, VectorTransformMatchesPlainOne) {
-  std::mt19937 random(7);
-  int16_t plain[64], vector[64];
-  if (!InverseCosineTransformVector(plain, kDctFirstShift, kDctSecondShift)) {
-    GTEST_SKIP() << "no vector routine in this build";
-  }
-  for (int round = 0; round < 400; round++) {
-    // Small values, full-range values (saturating and wrapping sums) and
-    // single large coefficients.
-    const int range = round % 3 == 0 ? 64 : round % 3 == 1 ? 65536 : 4096;
-    for (int i = 0; i < 64; i++) {
-      plain[i] = static_cast<int16_t>(static_cast<int>(random() % range) - range / 2);
+TEST(BlockTransformDecoder, VectorTransformsMatchThePlainOne) {
+  struct Routine {
+    const char* name;
+    InverseCosineTransformFunc transform;
+  };
+  const Routine routines[] = {
+      {"128-bit", [](int16_t* block, int first, int second) {
+         InverseCosineTransformVector(block, first, second);
+       }},
+      {"256-bit", InverseCosineTransformAvx2()},
+  };
+  int16_t probe[64] = {};
+  const bool haveVector = InverseCosineTransformVector(probe, kDctFirstShift, kDctSecondShift);
+  for (const Routine& routine : routines) {
+    SCOPED_TRACE(routine.name);
+    if (routine.transform == nullptr || !haveVector) continue;  // not in this build or processor
+    std::mt19937 random(7);
+    for (int round = 0; round < 1200; round++) {
+      // Small values, full-range values (saturating and wrapping sums) and
+      // single large coefficients; blocks whose last rows are all zero
+      // (some of them entirely), which the 256-bit routine leaves out.
+      const int range = round % 3 == 0 ? 64 : round % 3 == 1 ? 65536 : 4096;
+      const int rows = round % 9;
+      alignas(32) int16_t plain[64], vector[64];
+      for (int i = 0; i < 64; i++) {
+        plain[i] = i / 8 < rows ? static_cast<int16_t>(static_cast<int>(random() % range) - range / 2)
+                                : 0;
+      }
+      std::memcpy(vector, plain, sizeof(plain));
+      const bool lapped = round % 2 == 0;
+      const int first = lapped ? kLappedFirstShift : kDctFirstShift;
+      const int second = lapped ? kLappedSecondShift : kDctSecondShift;
+      InverseCosineTransformPlain(plain, first, second);
+      routine.transform(vector, first, second);
+      ASSERT_EQ(0, std::memcmp(plain, vector, sizeof(plain))) << "round " << round;
     }
-    std::memcpy(vector, plain, sizeof(plain));
-    const bool lapped = round % 2 == 0;
-    const int first = lapped ? kLappedFirstShift : kDctFirstShift;
-    const int second = lapped ? kLappedSecondShift : kDctSecondShift;
-    InverseCosineTransformPlain(plain, first, second);
-    InverseCosineTransformVector(vector, first, second);
-    ASSERT_EQ(0, std::memcmp(plain, vector, sizeof(plain))) << "round " << round;
   }
 }
 

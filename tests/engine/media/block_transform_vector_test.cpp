@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "block_transform_test_support.h"
 #include "engine/media/block_transform_encoder.h"
@@ -24,33 +26,48 @@ void Fill(std::mt19937& random, int16_t* values, int count, int range) {
 
 TEST(BlockTransformVector, LappedStagesMatchThePlainOnes) {
   int16_t probe[64] = {}, probeH[64] = {}, probeV[64] = {};
-  if (!LappedInverseStagesVector(probe, probeH, probeV)) GTEST_SKIP() << "no vector routine";
-  std::mt19937 random(12);
-  const int ranges[] = {16, 512, 4096, 65536};
-  for (int round = 0; round < 2000; round++) {
-    alignas(16) int16_t plain[3][64], vector[3][64];  // block, horizontal, vertical state
-    const int range = ranges[round % 4];
-    Fill(random, plain[0], 64, range);
-    // Mostly small coefficients with a few large ones, as dequantised.
-    if (round % 8 == 1) plain[0][static_cast<int>(random() % 64)] = static_cast<int16_t>(random());
-    Fill(random, plain[1], 64, ranges[(round / 4) % 4]);
-    Fill(random, plain[2], 64, ranges[(round / 16) % 4]);
-    // Odd frequencies all 0 (the rotations have nothing to do), vertically
-    // or in both directions.
-    if (round % 5 == 0) {
-      for (int i = 0; i < 64; i++) {
-        if ((i / 8) % 2 == 1) plain[0][i] = 0;
-        if (round % 10 == 0 && i % 2 == 1) plain[0][i] = plain[2][i] = 0;
-      }
-    }
-    std::memcpy(vector, plain, sizeof(plain));
-    // Two blocks in a row, so that the states written are read again.
-    for (int step = 0; step < 2; step++) {
-      LappedInverseStagesPlain(plain[0], plain[1], plain[2]);
-      ASSERT_TRUE(LappedInverseStagesVector(vector[0], vector[1], vector[2]));
-      ASSERT_EQ(0, std::memcmp(plain, vector, sizeof(plain))) << "round " << round << " step " << step;
+  const LappedInverseStagesFunc vector128 = [](int16_t* block, int16_t* horizontal,
+                                                int16_t* vertical) {
+    LappedInverseStagesVector(block, horizontal, vertical);
+  };
+  const bool haveVector = LappedInverseStagesVector(probe, probeH, probeV);
+  const struct {
+    const char* name;
+    LappedInverseStagesFunc stages;
+  } routines[] = {
+      {"128-bit", haveVector ? vector128 : nullptr},
+      {"256-bit", LappedInverseStagesAvx2()},
+  };
+  for (const auto& routine : routines) {
+    SCOPED_TRACE(routine.name);
+    if (routine.stages == nullptr) continue;  // not in this build or processor
+    std::mt19937 random(12);
+    const int ranges[] = {16, 512, 4096, 65536};
+    for (int round = 0; round < 2000; round++) {
+      alignas(16) int16_t plain[3][64], vector[3][64];  // block, horizontal, vertical state
+      const int range = ranges[round % 4];
       Fill(random, plain[0], 64, range);
-      std::memcpy(vector[0], plain[0], sizeof(plain[0]));
+      // Mostly small coefficients with a few large ones, as dequantised.
+      if (round % 8 == 1) plain[0][static_cast<int>(random() % 64)] = static_cast<int16_t>(random());
+      Fill(random, plain[1], 64, ranges[(round / 4) % 4]);
+      Fill(random, plain[2], 64, ranges[(round / 16) % 4]);
+      // Odd frequencies all 0 (the rotations have nothing to do), vertically
+      // or in both directions.
+      if (round % 5 == 0) {
+        for (int i = 0; i < 64; i++) {
+          if ((i / 8) % 2 == 1) plain[0][i] = 0;
+          if (round % 10 == 0 && i % 2 == 1) plain[0][i] = plain[2][i] = 0;
+        }
+      }
+      std::memcpy(vector, plain, sizeof(plain));
+      // Two blocks in a row, so that the states written are read again.
+      for (int step = 0; step < 2; step++) {
+        LappedInverseStagesPlain(plain[0], plain[1], plain[2]);
+        routine.stages(vector[0], vector[1], vector[2]);
+        ASSERT_EQ(0, std::memcmp(plain, vector, sizeof(plain))) << "round " << round << " step " << step;
+        Fill(random, plain[0], 64, range);
+        std::memcpy(vector[0], plain[0], sizeof(plain[0]));
+      }
     }
   }
 }
@@ -117,7 +134,8 @@ namespace {
 
 TEST(BlockTransformVector, ColourConversionMatchesThePlainOne) {
   // Every luminance with every pair of differences on some line; byte 3
-  // either takes alpha or keeps what the picture held.
+  // either takes alpha or keeps what the picture held. Lines of 250 pixels
+  // leave a rest for the plain routine.
   std::vector<uint8_t> planes[4];
   for (auto& plane : planes) plane.resize(256 * 256);
   for (uint32_t i = 0; i < 256 * 256; i++) {
@@ -126,17 +144,25 @@ TEST(BlockTransformVector, ColourConversionMatchesThePlainOne) {
     planes[2][i] = static_cast<uint8_t>(i / 256);
     planes[3][i] = static_cast<uint8_t>(i * 13);
   }
-  for (bool withAlpha : {false, true}) {
-    std::vector<uint8_t> plain(4 * planes[0].size(), 0x5A), vector = plain;
-    for (uint32_t line = 0; line < 256; line++) {
-      const uint8_t* row[4];
-      for (int c = 0; c < 4; c++) row[c] = planes[c].data() + 256 * line;
-      ConvertLinePlain(row, plain.data() + 1024 * line, 256, 4, withAlpha);
-      const uint32_t done = ConvertLineVector(row, vector.data() + 1024 * line, 256, withAlpha);
-      for (int c = 0; c < 4; c++) row[c] += done;
-      ConvertLinePlain(row, vector.data() + 1024 * line + 4 * done, 256 - done, 4, withAlpha);
+  const struct {
+    const char* name;
+    ConvertLineFunc convert;
+  } routines[] = {{"128-bit", ConvertLineVector}, {"256-bit", ConvertLineAvx2()}};
+  for (const auto& routine : routines) {
+    if (routine.convert == nullptr) continue;  // not in this build or processor
+    for (bool withAlpha : {false, true}) {
+      SCOPED_TRACE(std::string(routine.name) + (withAlpha ? " with alpha" : " without alpha"));
+      std::vector<uint8_t> plain(4 * planes[0].size(), 0x5A), vector = plain;
+      for (uint32_t line = 0; line < 256; line++) {
+        const uint8_t* row[4];
+        for (int c = 0; c < 4; c++) row[c] = planes[c].data() + 256 * line;
+        ConvertLinePlain(row, plain.data() + 1024 * line, 250, 4, withAlpha);
+        const uint32_t done = routine.convert(row, vector.data() + 1024 * line, 250, withAlpha);
+        for (int c = 0; c < 4; c++) row[c] += done;
+        ConvertLinePlain(row, vector.data() + 1024 * line + 4 * done, 250 - done, 4, withAlpha);
+      }
+      ASSERT_EQ(plain, vector);
     }
-    ASSERT_EQ(plain, vector) << (withAlpha ? "with alpha" : "without alpha");
   }
 }
 
