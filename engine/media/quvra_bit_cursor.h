@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/media/quvra_decode_context.h"
+#include "engine/media/quvra_gamma_window.h"
 
 struct QUVRADecodeContext::Cursor {
   QUVRADecodeContext* context;
@@ -40,6 +41,29 @@ struct QUVRADecodeContext::Cursor {
     context->bitCount_ = count;
     context->readPointer_ = next;
     context->bytesLeft_ = left;
+  }
+
+  // The end of the bytes in the buffer.
+  const uint8_t* End() const { return next + left; }
+
+  // The next unread bit as a byte position in the buffer (the bits held
+  // come from the bytes right before `next`).
+  GammaBitPosition Position() const { return {next - ((count + 7) >> 3), (0u - count) & 7}; }
+
+  // Moves to a position between the one held and End(): whole words after
+  // it stay in the buffer, the rest of its word is held.
+  void SetPosition(const GammaBitPosition& position) {
+    const uint8_t* end = End();
+    const uint32_t unread = static_cast<uint32_t>(end - position.byte) * 8 - position.bit;
+    left = (unread >> 5) << 2;
+    next = end - left;
+    count = unread & 31;
+    bits = 0;
+    if (count != 0) {
+      const uint32_t word = static_cast<uint32_t>(next[-4]) << 24 | static_cast<uint32_t>(next[-3]) << 16 |
+                            static_cast<uint32_t>(next[-2]) << 8 | next[-1];
+      bits = static_cast<uint64_t>(word << (32 - count)) << 32;
+    }
   }
 
   // Takes the next word of the buffer when there is room for it.

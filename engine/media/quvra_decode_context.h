@@ -46,8 +46,8 @@ class QUVRADecodeContext : public YAMObject {
   YAMFileObject* GetInputFile() const { return file_; }
   // The text last handed to the debug trace, or null.
   const char* GetTraceMessage() const { return traceMessage_; }
-  // Table-driven decoding (when the tables are built) or the plain rules
-  // only; both give the same symbols.
+  // Gamma codes read by whole windows from the buffer, or bit by bit by the
+  // plain rules only; both give the same symbols.
   void UseLookupTables(bool use) { useTables_ = use; }
 
   // Drops the buffered bits and bytes: the next read refills.
@@ -121,14 +121,10 @@ class QUVRADecodeContext : public YAMObject {
   // n bits into *value; false when the data runs out on the way.
   bool ReadBits(uint32_t n, uint32_t* value);
 
-  // Gamma codes and signed gamma values through the cursor; the table
-  // (null: the plain rule) reads the short ones whole. -1 when the data
-  // runs out.
-  static int32_t ReadGammaCode(Cursor& cursor, const GammaCodeEntry* table);
-  // Up to count signed gamma values; fewer when the data runs out (the
-  // rest of the run is then still owed).
-  static uint32_t ReadGammaValues(Cursor& cursor, const GammaCodeEntry* table, int8_t* destination,
-                                  uint32_t count);
+  // A gamma code through the cursor, bit by bit; -1 when the data runs out.
+  static int32_t ReadGammaCode(Cursor& cursor);
+  // A sign bit and a gamma code, bit by bit; false when the data runs out.
+  static bool ReadSignedValue(Cursor& cursor, int8_t* value);
   // Walks the tree from the root to a leaf; the leaf or kHuffmanNone.
   static uint32_t WalkHuffmanTree(Cursor& cursor, const QUVRAHuffmanTree* tree);
   uint32_t GetHuffmanSymbol(Cursor& cursor, QUVRAHuffmanTree* tree, bool gammaEscape);

@@ -55,7 +55,7 @@ uint32_t QUVRADecodeContext::GetHuffmanSymbol(Cursor& cursor, QUVRAHuffmanTree* 
   // The escape: the symbol follows as raw bits or as a gamma code.
   uint32_t symbol = 0;
   if (gammaEscape) {
-    const int32_t length = ReadGammaCode(cursor, useTables_ ? GetGammaCodeTable() : nullptr);
+    const int32_t length = ReadGammaCode(cursor);
     if (length == -1) return kHuffmanEscapeSymbol;
     symbol = static_cast<uint32_t>(length) & ~kHuffmanLeafBit;
   } else if (!cursor.Take(8, &symbol)) {

@@ -7,17 +7,6 @@
 // Builds the tables; later calls do nothing.
 void InitializeQUVRADecoderTables();
 
-// The gamma code that starts a 16-bit window (first bit in bit 15): its
-// value and its length in bits, or length 0 when it does not end within
-// the window. Codes of up to 15 bits (values up to 255) are in the table.
-struct GammaCodeEntry {
-  uint8_t value;
-  uint8_t length;
-};
-inline constexpr uint32_t kGammaTableBits = 16;
-// Null before the tables are built.
-const GammaCodeEntry* GetGammaCodeTable();
-
 // ceil(2^42 / d) for the model totals d = 1..0x2000: x × table[d] >> 42
 // is x / d, rounded down, for every x below both 2^29 and d × 2^16 (the
 // products of a 16-bit range and a count or base within the total).
