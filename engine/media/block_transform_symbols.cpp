@@ -117,44 +117,6 @@ int32_t ReadGammaCode(W& w) {
   }
 }
 
-// A node now sits at position: its children or its symbol entry follow it.
-void Adopt(QUVRAHuffmanTree* tree, uint32_t position) {
-  const uint32_t code = tree->nodes[position].childCode;
-  if (code & kHuffmanLeafBit) {
-    if (code == kHuffmanEscapeCode) {
-      tree->escapeLeaf = position;
-    } else if ((code & ~kHuffmanLeafBit) < 256) {
-      tree->symbolLeaf[code & ~kHuffmanLeafBit] = position;
-    }
-    return;
-  }
-  tree->nodes[code].parent = static_cast<uint16_t>(position);
-  tree->nodes[code + 1].parent = static_cast<uint16_t>(position);
-}
-
-// The highest node above e whose weight is still below w (the nodes above
-// e are in weight order): steps of growing length, then halving.
-uint32_t LastLighter(const QUVRAHuffmanNode* nodes, uint32_t e, uint32_t w) {
-  uint32_t j = e + 1;
-  uint32_t high = kHuffmanRoot - 1;
-  for (uint32_t step = 1; j + step <= high; step *= 2) {
-    if (nodes[j + step].weight >= w) {
-      high = j + step - 1;
-      break;
-    }
-    j += step;
-  }
-  while (j < high) {
-    const uint32_t middle = (j + high + 1) >> 1;
-    if (nodes[middle].weight < w) {
-      j = middle;
-    } else {
-      high = middle - 1;
-    }
-  }
-  return j;
-}
-
 void FillTable(const QUVRAHuffmanNode* nodes, uint32_t node, uint32_t depth, uint32_t prefix,
                BlockTransformSymbolReader::CodeEntry* entries) {
   constexpr uint32_t kBits = BlockTransformSymbolReader::kTableBits;
@@ -195,11 +157,8 @@ void BlockTransformSymbolReader::CountLeafOnPath(QUVRAHuffmanTree* tree, const u
     if (nodes[e + 1].weight >= w) {
       e = !onPath ? nodes[e].parent : k > 0 ? path[--k] : kHuffmanRoot;
     } else {
-      const uint32_t j = LastLighter(nodes, e, w);
-      std::swap(nodes[e].weight, nodes[j].weight);
-      std::swap(nodes[e].childCode, nodes[j].childCode);
-      Adopt(tree, e);
-      Adopt(tree, j);
+      const uint32_t j = tree->LastLighterNode(e, w);
+      tree->TradePlaces(e, j);
       e = nodes[j].parent;
       onPath = false;
     }

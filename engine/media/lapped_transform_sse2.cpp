@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include "engine/media/block_transform_tables.h"
+#include "engine/media/sse2_transpose.h"
 
 namespace {
 
@@ -46,25 +47,6 @@ bool Narrow(Wide a, __m128i* out) {
   const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(back.lo, a.lo), _mm_cmpeq_epi32(back.hi, a.hi));
   *out = packed;
   return _mm_movemask_epi8(same) == 0xFFFF;
-}
-
-void Transpose(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4);
-  r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5);
-  r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6);
-  r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7);
-  r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
 constexpr int16_t S1 = kRotation1Sin, C1 = kRotation1Cos;
@@ -139,9 +121,9 @@ bool LappedInverseStagesVector(int16_t block[64], int16_t horizontalState[64],
     x[2 * r] = _mm_add_epi16(o, d);
     x[2 * r + 1] = _mm_sub_epi16(o, d);
   }
-  Transpose(x);  // x[u] is now column u
+  TransposeWords8x8(x);  // x[u] is now column u
   if (!RotateHorizontal(x)) {
-    Transpose(x);
+    TransposeWords8x8(x);
     for (int v = 0; v < 8; v++) _mm_storeu_si128(rows + v, x[v]);
     LappedHorizontalStagesPlain(block, horizontalState);
     return true;
@@ -155,7 +137,7 @@ bool LappedInverseStagesVector(int16_t block[64], int16_t horizontalState[64],
     x[2 * k] = Cut((o + d) >> 1);
     x[2 * k + 1] = Cut((o - d) >> 1);
   }
-  Transpose(x);
+  TransposeWords8x8(x);
   for (int v = 0; v < 8; v++) _mm_storeu_si128(rows + v, x[v]);
   return true;
 }

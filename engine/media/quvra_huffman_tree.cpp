@@ -33,40 +33,49 @@ void QUVRAHuffmanTree::Update(uint32_t e) {
     if (nodes[e + 1].weight >= w) {
       e = nodes[e].parent;
     } else {
-      // The highest node still lighter than e trades places with it. The
-      // nodes above e are in weight order, so a search finds it: steps of
-      // growing length first (it is mostly close), then halving.
-      uint32_t j = e + 1;
-      uint32_t high = kHuffmanRoot - 1;
-      for (uint32_t step = 1; j + step <= high; step *= 2) {
-        if (nodes[j + step].weight >= w) {
-          high = j + step - 1;
-          break;
-        }
-        j += step;
-      }
-      while (j < high) {
-        const uint32_t middle = (j + high + 1) >> 1;
-        if (nodes[middle].weight < w) {
-          j = middle;
-        } else {
-          high = middle - 1;
-        }
-      }
-      uint16_t weight = nodes[e].weight;
-      uint32_t code = nodes[e].childCode;
-      nodes[e].weight = nodes[j].weight;
-      nodes[e].childCode = nodes[j].childCode;
-      nodes[j].weight = weight;
-      nodes[j].childCode = code;
-      Adopt(e);
-      Adopt(j);
+      // The highest node still lighter than e trades places with it.
+      const uint32_t j = LastLighterNode(e, w);
+      TradePlaces(e, j);
       e = nodes[j].parent;
     }
     nodes[e].weight++;
     w = nodes[e].weight;
   }
   if (nodes[kHuffmanRoot].weight >= kHuffmanRebuildWeight) Rebuild();
+}
+
+// The search takes steps of growing length first (the node is mostly
+// close), then halves.
+uint32_t QUVRAHuffmanTree::LastLighterNode(uint32_t e, uint32_t w) const {
+  uint32_t j = e + 1;
+  uint32_t high = kHuffmanRoot - 1;
+  for (uint32_t step = 1; j + step <= high; step *= 2) {
+    if (nodes[j + step].weight >= w) {
+      high = j + step - 1;
+      break;
+    }
+    j += step;
+  }
+  while (j < high) {
+    const uint32_t middle = (j + high + 1) >> 1;
+    if (nodes[middle].weight < w) {
+      j = middle;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return j;
+}
+
+void QUVRAHuffmanTree::TradePlaces(uint32_t e, uint32_t j) {
+  const uint16_t weight = nodes[e].weight;
+  const uint32_t code = nodes[e].childCode;
+  nodes[e].weight = nodes[j].weight;
+  nodes[e].childCode = nodes[j].childCode;
+  nodes[j].weight = weight;
+  nodes[j].childCode = code;
+  Adopt(e);
+  Adopt(j);
 }
 
 void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {

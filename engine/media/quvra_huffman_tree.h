@@ -44,6 +44,13 @@ struct QUVRAHuffmanTree {
   // The leaf node of a symbol (any value, lengths included), or kHuffmanNone.
   uint32_t FindLeaf(uint32_t symbol) const;
 
+  // The steps of the update, for readers that count leaves their own way:
+  // the highest node above e whose weight is still below w (the nodes above
+  // e are in weight order), and the trade of places between two nodes (the
+  // positions keep their parents; children and symbol entries follow).
+  uint32_t LastLighterNode(uint32_t e, uint32_t w) const;
+  void TradePlaces(uint32_t e, uint32_t j);
+
  private:
   // Restores the sibling order after the weight of node e went up by one,
   // carrying the increase to the root, then halves the tree if needed.
