@@ -36,6 +36,11 @@ constexpr float kRateWeight = 0.15f;
 
 constexpr int kRelaxRounds = 3;
 
+// The rate pass may give a macroblock's table up to this many scales
+// coarser than the finest that fits its values; further ones are seldom
+// chosen.
+constexpr int32_t kCoarserScales = 4;
+
 struct Plane {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -339,16 +344,17 @@ float BitWorth(const QuantiserTables& tables, float luminanceWeight) {
 }
 
 // What the rate pass needs besides the levels: the frame's tables and
-// scales, the weights of the channels in the colour error, and the worth of
-// a bit tied to the quality's luminance steps.
+// scales (which it may make coarser), the weights of the channels in the
+// colour error, and the worth of a bit tied to the quality's luminance
+// steps.
 LevelRefinement MakeRefinement(const MacroblockLayout& layout, const Geometry& g,
-                               const QuantiserTables& tables, const BlockTransformFrame& frame) {
+                               const QuantiserTables& tables, BlockTransformFrame* frame) {
   LevelRefinement r;
   r.layout = &layout;
   r.macroblocks = g.codedAcross * g.codedDown;
   r.predictDc = !g.lapped;
-  r.tables = frame.tables;
-  r.scales = frame.scales.data();
+  r.tables = frame->tables;
+  r.scales = frame->scales.data();
   r.gains = tables.gains;
   if (layout.channels == 1) {
     r.channelWeight[0] = 1.0f;
@@ -362,6 +368,8 @@ LevelRefinement MakeRefinement(const MacroblockLayout& layout, const Geometry& g
     r.channelWeight[3] = 1.0f;
   }
   r.lambda = BitWorth(tables, r.channelWeight[0]);
+  r.coarserScales = kCoarserScales;
+  r.chosenScales = frame->scales.data();
   return r;
 }
 
@@ -406,7 +414,8 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   Plane planes[4];
   Plane colours[3];
   BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, g, planes, colours);
-  const QuantiserTables tables = BuildQuantiserTables(options.quality, options.transformation);
+  const QuantiserTables tables = BuildQuantiserTables(options.quality, options.transformation,
+                                                      options.sampling == kChromaHalf);
   BlockTransformFrame& frame = *coded;
   frame = BlockTransformFrame{};
   std::memcpy(frame.tables, tables.entries, sizeof(frame.tables));
@@ -416,7 +425,7 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   std::vector<float> transformed[4];
   std::vector<int8_t> levels(frame.coefficients.size(), 0);
   std::vector<float> wanted(frame.coefficients.size(), 0.0f);
-  LevelRefinement refinement = MakeRefinement(layout, g, tables, frame);
+  LevelRefinement refinement = MakeRefinement(layout, g, tables, &frame);
   refinement.wanted = wanted.data();
   // The luminance and alpha from the planes; colour pictures aim the
   // luminance at the colours the decoder makes of the coded differences.
@@ -488,7 +497,8 @@ int EncodeBlockTransformImage(const BlockTransformSource& picture,
       std::vector<uint8_t> cosineBytes = WriteBlockTransformFrame(cosineFrame);
       const double lappedError = DecodedSquaredError(picture, out, bytes);
       const double cosineError = DecodedSquaredError(picture, out, cosineBytes);
-      const double worth = BitWorth(BuildQuantiserTables(options.quality, options.transformation),
+      const double worth = BitWorth(BuildQuantiserTables(options.quality, options.transformation,
+                                                         options.sampling == kChromaHalf),
                                     out.bitsPerPixel > 8 ? kLuminanceColours : 1.0f);
       if (lappedError >= 0 && cosineError >= 0 &&
           cosineError + worth * 8.0 * static_cast<double>(cosineBytes.size()) <

@@ -6,7 +6,8 @@
 // eight raw bits, a lone non-zero level breaks a zero run into two. The pass
 // follows the coder macroblock by macroblock and moves a level towards zero
 // (or a DC level to a neighbour) when the bits it saves are worth more than
-// the error it adds.
+// the error it adds. It may also give a macroblock a coarser scale than the
+// one that fits its values best, where fewer bits make up for the error.
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct LevelRefinement {
   bool predictDc = false;              // transformation 1: DC bytes add the group lead's
   const uint8_t (*tables)[64] = nullptr;  // the frame's two tables (zigzag order)
   const int8_t* scales = nullptr;      // m0, m1 per macroblock
+  // How many coarser scales than the given one to try per macroblock and
+  // table: the levels are quantised again at each, refined, and the scale
+  // whose error plus bits weighs least goes to chosenScales (which may be
+  // scales itself), its levels to the levels.
+  int32_t coarserScales = 0;
+  int8_t* chosenScales = nullptr;
   // The wanted (unquantised) coded values, laid out like the levels: per
   // macroblock 64 × B, coefficient k of block b at k × B + b.
   const float* wanted = nullptr;

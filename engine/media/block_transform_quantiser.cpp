@@ -29,9 +29,19 @@ constexpr float kLargestFlat[2] = {255.0f, 128.0f};
 constexpr int32_t kScaleSearch = 24;  // how far a macroblock's scale may rise
 
 constexpr int32_t kFinestPercent = 18;  // the usual tables' scale at quality 91
+constexpr int32_t kFinestQuality = 91;
 constexpr int32_t kFlatFrom = 30;
 constexpr float kMostFlatness = 0.5f;   // reached at quality 95
 constexpr float kFlatStep = 20.0f;      // the flat table's step at quality 50
+
+// With halved colour differences the error that their enlargement leaves at
+// colour edges sets how close the picture can come, and the luminance,
+// aimed at making up for it, spends its finest levels where they buy
+// little: its steps grow, geometrically with the quality from 30, to this
+// many times at quality 91 (where the steps stop getting finer), the
+// colour differences' a little.
+constexpr float kHalvedLuminanceCoarsening = 2.0f;
+constexpr float kHalvedDifferenceCoarsening = 1.25f;
 
 // A non-zero level of a higher frequency must lower the squared error by
 // more than this many squared steps: about what its bits buy elsewhere.
@@ -88,7 +98,7 @@ const CoefficientGains& GetCoefficientGains(uint32_t transformation) {
   return transformation == kBlockTransformLapped ? lapped : cosine;
 }
 
-QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation) {
+QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation, bool halfChroma) {
   const CoefficientGains& gains = GetCoefficientGains(transformation);
   quality = std::clamp(quality, 1, 100);
   // Past quality 91 finer steps mostly buy grain: the decoder's precision
@@ -104,6 +114,12 @@ QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation) {
                            : kMostFlatness * std::min(1.0f, static_cast<float>(quality - kFlatFrom) /
                                                                 (95.0f - kFlatFrom));
   const float flatStep = std::max(1.0f, kFlatStep * static_cast<float>(percent) / 100.0f);
+  const float coarseningShare =
+      halfChroma ? std::clamp(static_cast<float>(quality - kFlatFrom) / (kFinestQuality - kFlatFrom),
+                              0.0f, 1.0f)
+                 : 0.0f;
+  const float coarsening[2] = {std::pow(kHalvedLuminanceCoarsening, coarseningShare),
+                               std::pow(kHalvedDifferenceCoarsening, coarseningShare)};
   QuantiserTables out{};
   for (int t = 0; t < 2; t++) {
     const uint8_t* base = t == 0 ? kLuminanceSteps : kChrominanceSteps;
@@ -115,7 +131,7 @@ QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation) {
       const float step =
           std::exp((1.0f - flatness) * std::log(usual) + flatness * std::log(flatStep));
       // A coded step puts √gain times itself into the picture.
-      wanted[k] = step / std::sqrt(gains.energy[k]);
+      wanted[k] = coarsening[t] * step / std::sqrt(gains.energy[k]);
     }
     wanted[0] = std::max(wanted[0], kLargestFlat[t] * gains.flatDc / 127.0f * 1.01f);
     const float largest = *std::max_element(wanted, wanted + 64);

@@ -26,7 +26,7 @@ const CoefficientGains& GetCoefficientGains(uint32_t transformation);
 // The wanted quantiser steps of both tables, in the picture's units
 // (orthonormal coefficients), turned into coded tables for the
 // transformation's coded values.
-QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation);
+QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation, bool halfChroma);
 
 // Quantises count blocks (coefficients in zigzag order, 64 each) that share
 // one table, at the scale from baseScale up that gives the smallest error

@@ -244,8 +244,11 @@ struct LevelFixture {
     return r;
   }
 
-  // Error and bits as the pass counts them, the coder following along.
-  double Cost(const std::vector<int8_t>& l, const LevelRefinement& r, double* bitsOut) const {
+  // Error and bits as the pass counts them, the coder following along, at
+  // the given scales (the fixture's own when none are given).
+  double Cost(const std::vector<int8_t>& l, const LevelRefinement& r, double* bitsOut,
+              const std::vector<int8_t>* atScales = nullptr) const {
+    const std::vector<int8_t>& s = atScales ? *atScales : scales;
     std::vector<int8_t> bytes;
     PredictDcLevels(layout, r.predictDc, l, &bytes);
     HuffmanSymbolEncoder coder;
@@ -260,7 +263,9 @@ struct LevelFixture {
     for (size_t i = 0; i < l.size(); i++) {
       const uint32_t k = (i % size) / layout.blocks;
       const BlockPlace& place = layout.place[i % layout.blocks];
-      const int32_t m = 8 * (tables[place.table][k] + 1);  // scale 0
+      uint16_t multipliers[64];
+      ComputeMultipliers(tables[place.table], s[2 * (i / size) + place.table], multipliers);
+      const int32_t m = multipliers[k];
       const double d = wanted[i] - ((l[i] * m) >> 3);
       error += gains[k] * r.channelWeight[place.channel] * d * d;
     }
@@ -317,6 +322,47 @@ TEST(BlockTransformLevels, RatePassKeepsLevelsWhenBitsAreFreeAndTablesItMayNotTo
     }
   }
   EXPECT_TRUE(lumaChanged);
+}
+
+TEST(BlockTransformLevels, CoarserScalesAreTakenOnlyWhereTheyWeighLess) {
+  for (bool lapped : {false, true}) {
+    SCOPED_TRACE(lapped ? "lapped" : "cosine");
+    const LevelFixture fixture(lapped);
+    for (float lambda : {0.0f, 40.0f, 400.0f}) {
+      SCOPED_TRACE("lambda " + std::to_string(lambda));
+      const LevelRefinement plain = fixture.Refinement(lambda, !lapped);
+      std::vector<int8_t> plainLevels = fixture.levels;
+      RefineLevelsForRate(plain, &plainLevels);
+
+      LevelRefinement searching = plain;
+      std::vector<int8_t> chosen = fixture.scales;
+      searching.coarserScales = 3;
+      searching.chosenScales = chosen.data();
+      std::vector<int8_t> levels = fixture.levels;
+      RefineLevelsForRate(searching, &levels);
+
+      double plainBits, bits;
+      const double plainCost = fixture.Cost(plainLevels, plain, &plainBits);
+      const double cost = fixture.Cost(levels, searching, &bits, &chosen);
+      bool coarser = false;
+      for (size_t i = 0; i < chosen.size(); i++) {
+        EXPECT_GE(chosen[i], fixture.scales[i]) << i;
+        EXPECT_LE(chosen[i], fixture.scales[i] + 3) << i;
+        coarser |= chosen[i] != fixture.scales[i];
+      }
+      if (lambda == 0.0f) {
+        // Bits are free: coarser steps only add error.
+        EXPECT_EQ(chosen, fixture.scales);
+        EXPECT_EQ(levels, plainLevels);
+      } else {
+        EXPECT_LE(cost, plainCost * 1.0001);
+      }
+      if (lambda == 400.0f) {
+        EXPECT_TRUE(coarser);
+        EXPECT_LT(bits, plainBits);
+      }
+    }
+  }
 }
 
 }  // namespace
