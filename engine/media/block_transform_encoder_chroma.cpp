@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/media/colour_convert.h"
+
 namespace {
 
 // Where one half-resolution row (or column) index lands in the enlarged
@@ -66,24 +68,8 @@ constexpr int kPassesPerStep = 2;
 
 float ColourErrorWithBestLuminance(const float wanted[3], float u, float v) {
   const float offsets[3] = {1.75f * u, -(3.0f * u + 6.0f * v) / 8.0f, 1.5f * v};
-  float y = (wanted[0] - offsets[0] + wanted[1] - offsets[1] + wanted[2] - offsets[2]) / 3.0f;
-  // A colour that the clamp brings to its wanted 0 or 255 anyway does not
-  // pull the luminance; two rounds settle which ones those are.
-  for (int round = 0; round < 2; round++) {
-    float sum = 0;
-    int count = 0;
-    for (int c = 0; c < 3; c++) {
-      const float reached = y + offsets[c];
-      if ((wanted[c] >= 255.0f && reached >= 255.0f) || (wanted[c] <= 0.0f && reached <= 0.0f)) {
-        continue;
-      }
-      sum += wanted[c] - offsets[c];
-      count++;
-    }
-    if (count == 0) break;
-    y = sum / static_cast<float>(count);
-  }
-  y = Clamp255(y);
+  // Two rounds settle which colours the clamp brings to 0 or 255 anyway.
+  const float y = Clamp255(BestLuminance(wanted, offsets, 2));
   float error = 0;
   for (int c = 0; c < 3; c++) {
     const float d = Clamp255(y + offsets[c]) - wanted[c];

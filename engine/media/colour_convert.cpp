@@ -139,19 +139,25 @@ float AimLuminance(float blue, float green, float red, int32_t u, int32_t v) {
                             -static_cast<float>((3 * u + 6 * v) >> 3),
                             static_cast<float>((3 * v) >> 1)};
   const float wanted[3] = {blue, green, red};
-  // Least squares over the three colours; a colour wanted at 0 or 255 that
-  // the clamp reaches anyway leaves the sum.
-  float y = (blue - offsets[0] + green - offsets[1] + red - offsets[2]) / 3.0f;
-  float sum = 0;
-  int count = 0;
-  for (int c = 0; c < 3; c++) {
-    const float reached = y + offsets[c];
-    if ((wanted[c] >= 255.0f && reached >= 255.0f) || (wanted[c] <= 0.0f && reached <= 0.0f)) {
-      continue;
-    }
-    sum += wanted[c] - offsets[c];
-    count++;
-  }
-  if (count > 0) y = sum / static_cast<float>(count);
+  const float y = BestLuminance(wanted, offsets, 1);
   return y < 0.0f ? 0.0f : y > 255.0f ? 255.0f : y;
+}
+
+float BestLuminance(const float wanted[3], const float offsets[3], int rounds) {
+  float y = (wanted[0] - offsets[0] + wanted[1] - offsets[1] + wanted[2] - offsets[2]) / 3.0f;
+  for (int round = 0; round < rounds; round++) {
+    float sum = 0;
+    int count = 0;
+    for (int c = 0; c < 3; c++) {
+      const float reached = y + offsets[c];
+      if ((wanted[c] >= 255.0f && reached >= 255.0f) || (wanted[c] <= 0.0f && reached <= 0.0f)) {
+        continue;
+      }
+      sum += wanted[c] - offsets[c];
+      count++;
+    }
+    if (count == 0) break;
+    y = sum / static_cast<float>(count);
+  }
+  return y;
 }

@@ -72,3 +72,8 @@ void ConvertFromColour(float blue, float green, float red, float* y, float* u, f
 // closest to the wanted one in squared error, given the differences u and
 // v that the decoder will use there.
 float AimLuminance(float blue, float green, float red, int32_t u, int32_t v);
+// The luminance that brings y + offsets[c] closest to wanted[c] by least
+// squares, a colour wanted at 0 or 255 that the clamp reaches anyway left
+// out; each round settles those colours again for the luminance found.
+// Not clamped.
+float BestLuminance(const float wanted[3], const float offsets[3], int rounds);
