@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 
 #include "engine/media/block_transform_tables.h"
-#include "engine/media/sse2_transpose.h"
+#include "engine/media/lapped_sse2_steps.h"
 
 namespace {
 
@@ -111,16 +111,7 @@ bool LappedInverseStagesVector(int16_t block[64], int16_t horizontalState[64],
     LappedInverseStagesPlain(block, horizontalState, verticalState);
     return true;
   }
-  for (int r = 0; r < 4; r++) {
-    const __m128i even4 = _mm_slli_epi16(x[2 * r], 2);
-    const __m128i s = _mm_add_epi16(even4, x[2 * r + 1]);
-    const __m128i d = _mm_sub_epi16(even4, x[2 * r + 1]);
-    const __m128i o = _mm_loadu_si128(vertical + 2 * r);
-    _mm_storeu_si128(vertical + 2 * r, s);
-    _mm_storeu_si128(vertical + 2 * r + 1, d);
-    x[2 * r] = _mm_add_epi16(o, d);
-    x[2 * r + 1] = _mm_sub_epi16(o, d);
-  }
+  LappedVerticalOverlap(x, vertical);
   TransposeWords8x8(x);  // x[u] is now column u
   if (!RotateHorizontal(x)) {
     TransposeWords8x8(x);
