@@ -19,10 +19,7 @@ int RunImageDecode(const std::vector<std::string>& args) {
   const std::string& output = parsed.Positional()[1];
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(input, &bytes)) {
-    PrintError("cannot read " + input);
-    return kExitRefused;
-  }
+  if (!ReadInputFile(input, &bytes)) return kExitRefused;
   EMemoryFile memory;
   memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
   PXLImage image;

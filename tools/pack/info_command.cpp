@@ -160,10 +160,7 @@ int RunInfo(const std::vector<std::string>& args) {
   if (parsed.Positional().size() != 1) return Usage("info needs FILE");
   const std::string& input = parsed.Positional()[0];
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(input, &bytes)) {
-    PrintError("cannot read " + input);
-    return kExitRefused;
-  }
+  if (!ReadInputFile(input, &bytes)) return kExitRefused;
   EMemoryFile memory;
   memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
 

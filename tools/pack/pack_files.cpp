@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "pack_args.h"
+
 namespace pack {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
@@ -11,6 +13,12 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad() && bytes->size() < 0xFFFFFFFFu;
+}
+
+bool ReadInputFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  if (ReadWholeFile(path, bytes)) return true;
+  PrintError("cannot read " + path);
+  return false;
 }
 
 bool WriteWholeFile(const std::string& path, const uint8_t* bytes, size_t count) {

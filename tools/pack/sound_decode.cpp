@@ -76,10 +76,7 @@ int RunSoundDecode(const std::vector<std::string>& args) {
   const std::string& output = parsed.Positional()[1];
 
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(input, &bytes)) {
-    PrintError("cannot read " + input);
-    return kExitRefused;
-  }
+  if (!ReadInputFile(input, &bytes)) return kExitRefused;
   DecodedSound sound;
   if (std::string error = DecodeSoundFile(bytes, &sound); !error.empty()) {
     PrintError(input + ": " + error);
