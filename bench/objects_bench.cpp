@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <random>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/collision.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_frame.h"
 #include "game/objects/object_manager.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace {
 

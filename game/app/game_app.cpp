@@ -5,8 +5,8 @@
 
 #include "engine/core/library.h"
 #include "game/app/frame_pacing.h"
-#include "game/app/services.h"
-#include "game/scenes/register_scenes.h"
+#include "game/frame/services.h"
+#include "game/app/register_scenes.h"
 #include "platform/backend.h"
 #include "platform/message_box.h"
 #include "platform/png_writer.h"

@@ -13,7 +13,7 @@
 #include "engine/window/game_window.h"
 #include "engine/window/thread.h"
 #include "game/app/command_line.h"
-#include "game/app/frame_buffer.h"
+#include "game/frame/frame_buffer.h"
 #include "game/app/input_replay.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/sprite_table.h"
@@ -21,8 +21,8 @@
 #include "game/resources/image_table.h"
 #include "game/resources/sound_table.h"
 #include "game/resources/user_key_assignment.h"
-#include "game/scenes/scene_manager.h"
-#include "game/stages/player_status.h"
+#include "game/scene/scene_manager.h"
+#include "game/play/player_status.h"
 #include "platform/sync.h"
 
 inline constexpr int32_t kGameWidth = 640;

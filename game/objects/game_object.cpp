@@ -1,6 +1,6 @@
 #include "game/objects/game_object.h"
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"

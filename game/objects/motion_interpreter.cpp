@@ -1,11 +1,11 @@
 #include "game/objects/motion_interpreter.h"
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace motion {
 namespace detail {

@@ -1,7 +1,7 @@
 // Instructions that act beyond the object's movement: creating and
 // generating objects, the animation channel, dying, the combat values and
 // sound.
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/objects/object_manager.h"

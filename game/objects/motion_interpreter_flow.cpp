@@ -1,8 +1,8 @@
 // Flow instructions: stop, jumps to labels, changes of motion and skips.
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace motion::detail {
 namespace {

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/collision.h"
 #include "game/objects/object_manager.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/sound_table.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/app/draw_list.h"
+#include "game/frame/draw_list.h"
 
 inline constexpr const char* kSpriteListPath = "Sprite\\DefineSprite.txt";
 

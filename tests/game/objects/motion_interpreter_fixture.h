@@ -12,15 +12,15 @@
 #include <string_view>
 #include <vector>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
 #include "game/objects/sprite_table.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 #include "motion_files.h"
 
 class TestStage : public CObjectStage {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 #include "motion_interpreter_fixture.h"
 
 namespace {

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
 #include "game/objects/sprite_table.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 

@@ -1,10 +1,10 @@
-#include "game/app/draw_list.h"
+#include "game/frame/draw_list.h"
 
 #include <new>
 #include <utility>
 
 #include "engine/core/heap.h"
-#include "game/app/frame_buffer.h"
+#include "game/frame/frame_buffer.h"
 
 CDrawList::~CDrawList() {
   while (Node* node = TakeFirst()) FreeNode(node);

@@ -1,9 +1,9 @@
-#include "game/scenes/scene_manager.h"
+#include "game/scene/scene_manager.h"
 
 #include <string>
 
-#include "game/scenes/scene.h"
-#include "game/scenes/scene_catalogue.h"
+#include "game/scene/scene.h"
+#include "game/scene/scene_catalogue.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 

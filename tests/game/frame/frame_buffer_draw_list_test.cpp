@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/app/draw_list.h"
+#include "game/frame/draw_list.h"
 #include "platform/message_box.h"
 
 namespace {

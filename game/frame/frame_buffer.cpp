@@ -1,12 +1,12 @@
-#include "game/app/frame_buffer.h"
+#include "game/frame/frame_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/core/strings.h"
 #include "engine/graphics/transform_matrix.h"
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/resources/image_table.h"
 #include "platform/message_box.h"
 #include "platform/window_system.h"

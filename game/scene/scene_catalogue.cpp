@@ -1,4 +1,4 @@
-#include "game/scenes/scene_catalogue.h"
+#include "game/scene/scene_catalogue.h"
 
 #include <array>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // The loading scene (9999): shows the loading picture (image 4) while the
 // image table loads the reserved set one picture per frame, then ends and
 // lets the scene beneath it go on.
-#include "game/scenes/scene.h"
-#include "game/scenes/scene_catalogue.h"
+#include "game/scene/scene.h"
+#include "game/scene/scene_catalogue.h"
 
 inline constexpr int32_t kLoadingSceneNumber = 9999;
 inline constexpr int32_t kLoadingImageId = 4;

@@ -1,10 +1,10 @@
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "game/resources/game_parameters.h"
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 
 void CPlayerStatus::Initialize(CGameParameters* parameters) {
   parameters_ = parameters;

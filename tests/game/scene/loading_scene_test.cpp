@@ -1,15 +1,14 @@
-#include "game/scenes/loading_scene.h"
+#include "game/scene/loading_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/app/frame_buffer.h"
-#include "game/app/services.h"
+#include "game/frame/frame_buffer.h"
+#include "game/frame/services.h"
 #include "game/resources/image_table.h"
-#include "game/scenes/register_scenes.h"
-#include "game/scenes/scene_manager.h"
+#include "game/scene/scene_manager.h"
 #include "platform/message_box.h"
 #include "tests/engine/core/scratch_directory.h"
 #include "tests/game/resources/image_table_files.h"
@@ -50,7 +49,7 @@ class LoadingSceneTest : public ::testing::Test {
     manager_.SetFrameBuffer(&frameBuffer_);
     gServices.imageTable = &table_;
     gServices.sceneManager = &manager_;
-    RegisterGameScenes();
+    RegisterSceneFactory(SceneKind::Loading, &CreateLoadingScene);
     RegisterSceneFactory(SceneKind::Title,
                          [](const SceneCatalogueEntry&) -> CScene* { return new WaitingScene; });
   }

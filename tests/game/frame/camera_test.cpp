@@ -1,4 +1,4 @@
-#include "game/scenes/camera.h"
+#include "game/frame/camera.h"
 
 #include <gtest/gtest.h>
 

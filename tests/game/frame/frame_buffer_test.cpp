@@ -1,12 +1,12 @@
-#include "game/app/frame_buffer.h"
+#include "game/frame/frame_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/resources/image_table.h"
 #include "platform/message_box.h"
 #include "tests/engine/core/scratch_directory.h"

@@ -1,4 +1,4 @@
-#include "game/scenes/scene.h"
+#include "game/scene/scene.h"
 
 CScene::CScene() {
   for (int family = 0; family < kFamilyCount; ++family) {

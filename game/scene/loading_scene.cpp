@@ -1,8 +1,8 @@
-#include "game/scenes/loading_scene.h"
+#include "game/scene/loading_scene.h"
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/resources/image_table.h"
-#include "game/scenes/scene_manager.h"
+#include "game/scene/scene_manager.h"
 
 CLoadingScene::CLoadingScene() {
   if (gServices.imageTable != nullptr) gServices.imageTable->Load(kLoadingImageId);

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
-#include "game/stages/random_generator.h"
+#include "game/play/player_status.h"
+#include "game/play/random_generator.h"
 
 namespace {
 

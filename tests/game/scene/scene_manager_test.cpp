@@ -1,4 +1,4 @@
-#include "game/scenes/scene_manager.h"
+#include "game/scene/scene_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "game/app/frame_buffer.h"
-#include "game/scenes/scene.h"
-#include "game/scenes/scene_catalogue.h"
+#include "game/frame/frame_buffer.h"
+#include "game/scene/scene.h"
+#include "game/scene/scene_catalogue.h"
 #include "platform/message_box.h"
 
 namespace {

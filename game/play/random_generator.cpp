@@ -1,4 +1,4 @@
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/strings.h"
 #include "engine/input/input_record.h"
-#include "game/app/draw_list.h"
+#include "game/frame/draw_list.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
 

@@ -1,8 +1,8 @@
-#include "game/scenes/scene_catalogue.h"
+#include "game/scene/scene_catalogue.h"
 
 #include <gtest/gtest.h>
 
-#include "game/scenes/scene.h"
+#include "game/scene/scene.h"
 
 namespace {
 

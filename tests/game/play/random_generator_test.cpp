@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 
 namespace {
 
