@@ -27,7 +27,7 @@ ENUV_GameApp::ENUV_GameApp() = default;
 ENUV_GameApp::~ENUV_GameApp() {
   // The scene manager outlives the sound table it would step.
   sceneManager_.SetFrameStep({});
-  gServices = GameServices{};
+  services_.reset();
 }
 
 int ENUV_GameApp::Initialize(platform::WindowHandle) {
@@ -37,38 +37,40 @@ int ENUV_GameApp::Initialize(platform::WindowHandle) {
   sceneManager_.Reset();
   sceneManager_.SetOwner(this);
   sceneManager_.SetFrameBuffer(&frameBuffer_);
-  gServices.sceneManager = &sceneManager_;
+  services_.emplace();
+  GameServices& services = services_->Table();
+  services.sceneManager = &sceneManager_;
 
   RegisterGameScenes();
 
   imageTable_.Define(kImageListPath);
-  gServices.imageTable = &imageTable_;
+  services.imageTable = &imageTable_;
   soundTable_.Define(kSoundDefinitionPath);
-  gServices.soundTable = &soundTable_;
+  services.soundTable = &soundTable_;
   sceneManager_.SetFrameStep([this] { soundTable_.FrameStep(); });
   spriteTable_.Define(kSpriteListPath);
-  gServices.spriteTable = &spriteTable_;
+  services.spriteTable = &spriteTable_;
   motionTable_.Define(kMotionListPath);
-  gServices.motionTable = &motionTable_;
+  services.motionTable = &motionTable_;
 
   // Writing the save data straight back makes the file exist after the
   // first start.
   gameParameters_.SetDefaults();
   gameParameters_.Load(kSaveDataPath);
   gameParameters_.Save(kSaveDataPath);
-  gServices.gameParameters = &gameParameters_;
+  services.gameParameters = &gameParameters_;
 
   playerStatus_.Initialize(&gameParameters_);
-  gServices.playerStatus = &playerStatus_;
+  services.playerStatus = &playerStatus_;
 
   if (joyStickManager_.Open(kJoystickAxisRange, kJoystickDeadZone) != kJoyStickOpened) {
     platform::ShowMessageBox("JoyStickManager failed on initialize", "error", platform::kMbOk);
     return -1;
   }
-  gServices.joyStickManager = &joyStickManager_;
+  services.joyStickManager = &joyStickManager_;
   keyTable_ = joyStickManager_.CreateKeyTable();
-  gServices.keyTable = keyTable_;
-  gServices.userKeyAssignment = &userKeyAssignment_;
+  services.keyTable = keyTable_;
+  services.userKeyAssignment = &userKeyAssignment_;
   userKeyAssignment_.SetKeyTable(keyTable_);
   userKeyAssignment_.Load(kUserKeyPath);
   userKeyAssignment_.Apply();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,17 @@
 #include "engine/window/game_window.h"
 #include "engine/window/thread.h"
 #include "game/app/command_line.h"
-#include "game/frame/frame_buffer.h"
 #include "game/app/input_replay.h"
+#include "game/frame/frame_buffer.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/sprite_table.h"
+#include "game/play/player_status.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/image_table.h"
 #include "game/resources/sound_table.h"
 #include "game/resources/user_key_assignment.h"
 #include "game/scene/scene_manager.h"
-#include "game/play/player_status.h"
 #include "platform/sync.h"
 
 inline constexpr int32_t kGameWidth = 640;
@@ -87,6 +89,9 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   // Destroyed before the manager, which frees the key table it applies to.
   CUserKeyAssignment userKeyAssignment_;
   CKeyTable* keyTable_ = nullptr;  // owned by the joystick manager
+  // The services table game code reaches the parts above through;
+  // installed while the application initialises.
+  std::optional<ScopedGameServices> services_;
 
   RunControl run_;
   uint64_t logicalFrames_ = 0;

@@ -71,7 +71,7 @@ int CGameFrameBuffer::DrawRequest(CDrawRequest* request) {
   if (request == nullptr) return kDrawNoRequest;
   if (request->image == kDrawNoImage) return kDrawNoPicture;
 
-  CImageTable* table = gServices.imageTable;
+  CImageTable* table = NeedService(Services().imageTable, "imageTable");
   if (table == nullptr || !table->IsResident(request->image)) {
     const EString text = EString::FromDecimal(request->image) + EString::FromUtf8(kNotLoadedUtf8);
     platform::ShowMessageBox(text.GetText(), "error", platform::kMbOk);

@@ -123,7 +123,8 @@ void ExecuteActions(CGameObject& self, const MotionInstruction& in) {
       self.life = 0;
       break;
     case kSound:
-      if (gServices.soundTable != nullptr) gServices.soundTable->Play(a[0], a[1] != 0 ? 1 : 0);
+      if (CSoundTable* sounds = NeedService(Services().soundTable, "soundTable"))
+        sounds->Play(a[0], a[1] != 0 ? 1 : 0);
       break;
     default:
       break;

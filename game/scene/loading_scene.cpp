@@ -5,7 +5,8 @@
 #include "game/scene/scene_manager.h"
 
 CLoadingScene::CLoadingScene() {
-  if (gServices.imageTable != nullptr) gServices.imageTable->Load(kLoadingImageId);
+  if (CImageTable* table = NeedService(Services().imageTable, "imageTable"))
+    table->Load(kLoadingImageId);
 }
 
 int CLoadingScene::Draw() {
@@ -16,9 +17,9 @@ int CLoadingScene::Draw() {
 }
 
 int CLoadingScene::Update(bool, const InputRecord&) {
-  CImageTable* table = gServices.imageTable;
-  if ((table == nullptr || table->LoadNext() == 1) && gServices.sceneManager != nullptr)
-    gServices.sceneManager->EndScene(this);
+  CImageTable* table = NeedService(Services().imageTable, "imageTable");
+  CSceneManager* manager = NeedService(Services().sceneManager, "sceneManager");
+  if ((table == nullptr || table->LoadNext() == 1) && manager != nullptr) manager->EndScene(this);
   return 0;
 }
 

@@ -38,13 +38,12 @@ class FrameBufferTest : public ::testing::Test {
     WriteDataFile("list.txt", "#loadimage:0;");
     table_.Define(kImageListPath);
     table_.LoadList("list.txt");
-    gServices.imageTable = &table_;
+    services_.Table().imageTable = &table_;
     ASSERT_EQ(frameBuffer_.Create(kWidth, kHeight), 0);
     ASSERT_EQ(frameBuffer_.BeginFrame(), 0);
     list_.SetFrameBuffer(&frameBuffer_);
   }
   void TearDown() override {
-    gServices.imageTable = nullptr;
     platform::SetMessageBoxHook({});
   }
 
@@ -82,6 +81,7 @@ class FrameBufferTest : public ::testing::Test {
   CImageTable table_;
   CGameFrameBuffer frameBuffer_;
   CDrawList list_;
+  ScopedGameServices services_;
 };
 
 TEST_F(FrameBufferTest, TargetsAfterCreateAndBeginFrame) {

@@ -47,8 +47,8 @@ class LoadingSceneTest : public ::testing::Test {
     ASSERT_EQ(frameBuffer_.Create(8, 6), 0);
     frameBuffer_.BeginFrame();
     manager_.SetFrameBuffer(&frameBuffer_);
-    gServices.imageTable = &table_;
-    gServices.sceneManager = &manager_;
+    services_.Table().imageTable = &table_;
+    services_.Table().sceneManager = &manager_;
     RegisterSceneFactory(SceneKind::Loading, &CreateLoadingScene);
     RegisterSceneFactory(SceneKind::Title,
                          [](const SceneCatalogueEntry&) -> CScene* { return new WaitingScene; });
@@ -57,8 +57,6 @@ class LoadingSceneTest : public ::testing::Test {
     manager_.Reset();
     UnregisterSceneFactory(SceneKind::Title);
     UnregisterSceneFactory(SceneKind::Loading);
-    gServices.imageTable = nullptr;
-    gServices.sceneManager = nullptr;
     platform::SetMessageBoxHook({});
   }
 
@@ -67,6 +65,7 @@ class LoadingSceneTest : public ::testing::Test {
   CImageTable table_;
   CGameFrameBuffer frameBuffer_;
   CSceneManager manager_;
+  ScopedGameServices services_;
   InputRecord input_{};
 };
 
