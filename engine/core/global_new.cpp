@@ -8,6 +8,7 @@
 #include <new>
 
 #include "engine/core/heap.h"
+#include "engine/core/heap_allocator.h"
 #include "engine/core/library.h"
 
 // Referenced from heap.cpp: whoever links the heap links these operators.
@@ -48,10 +49,7 @@ void ReleaseAligned(void* data, std::align_val_t) { Release(data); }
 // The throwing forms never return null: without memory (and after the
 // player declined to retry) the program ends.
 void* OrEnd(void* data) {
-  if (data == nullptr) {
-    std::fputs("halvo: out of memory\n", stderr);
-    std::abort();
-  }
+  if (data == nullptr) yamEndOutOfMemory();
   return data;
 }
 

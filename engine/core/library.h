@@ -33,3 +33,8 @@ bool nuvIsLibraryInitialized();
 // The heap created with the library (zero-filling), parent of the
 // decoders' heaps; null while the library is closed.
 YAMHeap* nuvGetSharedHeap();
+// The graphics heap: image buffers and the render contexts' heaps. Made
+// on first use (also without the library); the last close lists its
+// blocks still in use with the global heap's and destroys it when it is
+// empty, else keeps it for the code that still holds them.
+YAMHeap* nuvGetGraphicsHeap();

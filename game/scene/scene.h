@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/strings.h"
+#include "engine/core/yam_object.h"
 #include "engine/input/input_record.h"
 #include "game/frame/draw_list.h"
 #include "game/objects/object_manager.h"
@@ -31,6 +32,8 @@ inline constexpr int32_t kDefaultNextScene = 9000;
 
 class CScene : public CObjectStage {
  public:
+  YAM_HEAP_OPERATORS
+
   CScene();
   virtual ~CScene();
   CScene(const CScene&) = delete;
