@@ -3,6 +3,7 @@
 // heap block given to plain delete still goes back to its heap. The
 // sanitizer build keeps the system's operators so that AddressSanitizer
 // sees every object.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,6 +14,14 @@
 // Referenced from heap.cpp: whoever links the heap links these operators.
 extern const char kYamGlobalNewLinked;
 const char kYamGlobalNewLinked = 1;
+
+namespace {
+std::atomic<NuvOutOfMemoryHandler> gOutOfMemoryHandler{nullptr};
+}  // namespace
+
+void nuvSetOutOfMemoryHandler(NuvOutOfMemoryHandler handler) {
+  gOutOfMemoryHandler.store(handler, std::memory_order_release);
+}
 
 #if !defined(HALVO_SANITIZE)
 
@@ -49,6 +58,9 @@ void ReleaseAligned(void* data, std::align_val_t) { Release(data); }
 // player declined to retry) the program ends.
 void* OrEnd(void* data) {
   if (data == nullptr) {
+    if (NuvOutOfMemoryHandler handler = gOutOfMemoryHandler.load(std::memory_order_acquire)) {
+      handler();
+    }
     std::fputs("halvo: out of memory\n", stderr);
     std::abort();
   }

@@ -1,9 +1,11 @@
 #include "game/app/entry.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/crash_reporter.h"
 #include "engine/core/library.h"
@@ -127,9 +129,24 @@ int RunGameProgram(const RunOptions& options) {
     while (windows.PeekMessage(&message)) windows.DispatchMessage(message);
   }
 
+  // A script asking for pictures must be able to tell when it got none.
+  const std::vector<ScreenshotRequest> unwritten = app->UnwrittenScreenshots();
+  const uint64_t frames = app->GetLogicalFrameCount();
+  for (const ScreenshotRequest& shot : unwritten) {
+    if (shot.frame < frames) {
+      std::fprintf(stderr, "halvo: the screenshot of frame %" PRIu64 " was not written to %s\n",
+                   shot.frame, shot.path.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "halvo: the game ended after %" PRIu64 " logical frames, before frame %" PRIu64
+                   ": its screenshot %s was not written\n",
+                   frames, shot.frame, shot.path.c_str());
+    }
+  }
+
   window->CloseGameWindow();
   window.reset();
   app.reset();
   nuvCloseLibrary();
-  return 0;
+  return unwritten.empty() ? 0 : kExitScreenshotMissing;
 }

@@ -61,6 +61,9 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
   bool IsFullScreenWanted() const { return gameParameters_.ReadFullScreen() != 0; }
   uint64_t GetLogicalFrameCount() const { return logicalFrames_; }
+  // The screenshots asked for that have no file: the game ended before
+  // their frame, or the file could not be written.
+  std::vector<ScreenshotRequest> UnwrittenScreenshots() const;
 
  private:
   InputRecord ReadInput();
@@ -90,5 +93,6 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
 
   RunControl run_;
   uint64_t logicalFrames_ = 0;
-  std::vector<bool> screenshotDone_;
+  std::vector<bool> screenshotDone_;     // tried, written or not
+  std::vector<bool> screenshotWritten_;
 };
