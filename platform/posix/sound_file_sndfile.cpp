@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "platform/sound_file.h"
@@ -54,8 +55,8 @@ sf_count_t ReadBlock(SNDFILE* file, bool floating, uint32_t channels, std::vecto
     scratch->resize(wanted);
     got = sf_readf_float(file, scratch->data(), kFramesPerRead);
     const size_t values = static_cast<size_t>(std::max<sf_count_t>(got, 0)) * channels;
-    std::transform(scratch->begin(), scratch->begin() + static_cast<ptrdiff_t>(values),
-                   samples->begin() + static_cast<ptrdiff_t>(at), FloatToSample);
+    std::transform(scratch->begin(), scratch->begin() + static_cast<std::ptrdiff_t>(values),
+                   samples->begin() + static_cast<std::ptrdiff_t>(at), FloatToSample);
   } else {
     got = sf_readf_short(file, samples->data() + at, kFramesPerRead);
   }

@@ -241,7 +241,7 @@ TEST(PackUsageTest, BadCommandLinesExitWithTwo) {
 }
 
 // A PNG that is only its signature, a header declaring an 8-bit RGB
-// picture of width × height, and the end chunk: 57 bytes.
+// picture of width × height, an empty data chunk and the end chunk.
 std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
   auto crc = [](const uint8_t* data, size_t count) {
     uint32_t c = 0xFFFFFFFFu;
@@ -268,6 +268,7 @@ std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
   }
   header.insert(header.end(), {8, 2, 0, 0, 0});
   chunk("IHDR", header);
+  chunk("IDAT", {});
   chunk("IEND", {});
   return png;
 }
@@ -299,9 +300,9 @@ TEST(PackRefusalTest, AbusiveInputsAreRefusedWithAMessage) {
       {"sound from a folder", {}, {"sound", "encode", directory, out}, "is a directory"},
       {"sound decode of a folder", {}, {"sound", "decode", directory, out}, "is a directory"},
       {"100000 x 100000", PngHeaderOnly(100000, 100000), {"image", "encode", "FILE.png", out},
-       "exceeds"},
+       "exceeds user limit"},
       {"20000 x 20000", PngHeaderOnly(20000, 20000), {"image", "encode", "FILE.png", out},
-       "exceeds"},
+       "exceeds user limit"},
       {"too many pixels", PngHeaderOnly(16384, 4096), {"image", "encode", "FILE.png", out},
        "16384x4096 pixels"},
       {"info of a truncated file", {}, {"info", truncated}, "truncated"},
@@ -309,7 +310,9 @@ TEST(PackRefusalTest, AbusiveInputsAreRefusedWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string png = folder.File("case.png");
-    if (!c.png.empty()) ASSERT_TRUE(pack::WriteWholeFile(png, c.png.data(), c.png.size()));
+    if (!c.png.empty()) {
+      ASSERT_TRUE(pack::WriteWholeFile(png, c.png.data(), c.png.size()));
+    }
     std::vector<std::string> args = c.command;
     for (std::string& word : args) {
       if (word == "FILE.png") word = png;

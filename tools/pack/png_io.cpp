@@ -12,17 +12,29 @@
 namespace pack {
 namespace {
 
+// libpng gives the reason for a refused header ("Image width exceeds user
+// limit in IHDR") as a warning before its error ("Invalid IHDR data"), so
+// the last warning goes into the message too.
 struct ErrorState {
   char message[256] = "";
+  char warning[128] = "";
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof(state->message), "%s", message != nullptr ? message : "");
+  const char* text = message != nullptr ? message : "";
+  if (state->warning[0] != '\0') {
+    std::snprintf(state->message, sizeof(state->message), "%s (%s)", text, state->warning);
+  } else {
+    std::snprintf(state->message, sizeof(state->message), "%s", text);
+  }
   png_longjmp(png, 1);
 }
 
-extern "C" void OnPngWarning(png_structp, png_const_charp) {}
+extern "C" void OnPngWarning(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->warning, sizeof(state->warning), "%s", message != nullptr ? message : "");
+}
 
 // The header part of reading: sets up the transformations and reports the
 // kind the rows will have. Plain data only across the jump.
