@@ -15,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/signals.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -110,16 +111,25 @@ int RunGameProgram(const RunOptions& options) {
   auto window = std::make_unique<EGameWindow>(app.get());
 
   const std::string caption = platform::Utf8ToAnsi(kCaptionUtf8);
-  if (app->Initialize(window->GetHandle()) != 0 ||
-      window->CreateGameWindow(caption.c_str(), 0, kGameWidth, kGameHeight, 0, 60, nullptr)) {
+  bool failed = app->Initialize(window->GetHandle()) != 0;
+  if (!failed && platform::TerminationRequested()) {
+    // Ctrl+C or SIGTERM while the data loaded (a message box was up, say):
+    // no window is made, the game thread ends at its first pass.
+    app->StartWithoutWindow();
+  } else if (!failed) {
+    failed = window->CreateGameWindow(caption.c_str(), 0, kGameWidth, kGameHeight, 0, 60,
+                                      nullptr) != nullptr;
+    if (!failed) {
+      window->SetIcon(MakeWindowIcon());
+      window->Invalidate();
+      window->SetScreenSize(kGameWidth, kGameHeight, 16, 0);
+    }
+  }
+  if (failed) {
     window.reset();
     app.reset();
     return 1;
   }
-
-  window->SetIcon(MakeWindowIcon());
-  window->Invalidate();
-  window->SetScreenSize(kGameWidth, kGameHeight, 16, 0);
 
   platform::WindowSystem& windows = platform::Backend::Get().Windows();
   platform::Event& gameThreadEnded = app->GetThread().Finished();

@@ -56,6 +56,9 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   int PreFilterMessage(EWindowMessage* message) override { return 0; }
   uint32_t Run() override;
   uint32_t CountFrameSteps();
+  // Lets the game thread begin without a window (the end was asked for
+  // while loading): it leaves at its first loop pass.
+  void StartWithoutWindow() { startEvent_.Set(); }
 
   CSceneManager& GetSceneManager() { return sceneManager_; }
   CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
