@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+// fontconfig keeps a few blocks of its configuration for the whole
+// process, which the leak checker of the sanitizer build would report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using platform::FontRequest;
