@@ -138,9 +138,7 @@ int PngPicture::BytesPerPixel() const {
 
 std::string ReadPng(const std::string& path, PaletteTransparency transparency,
                     PngPicture* picture) {
-  if (std::string problem = InputFileProblem(path); !problem.empty()) {
-    return "cannot read " + path + ": " + problem;
-  }
+  if (std::string problem = InputFileProblem(path); !problem.empty()) return problem;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return "cannot open " + path;
   png_byte signature[8] = {};
