@@ -3,6 +3,7 @@
 // heap block given to plain delete still goes back to its heap. The
 // sanitizer build keeps the system's operators so that AddressSanitizer
 // sees every object.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,22 @@
 // Referenced from heap.cpp: whoever links the heap links these operators.
 extern const char kYamGlobalNewLinked;
 const char kYamGlobalNewLinked = 1;
+
+namespace {
+std::atomic<NuvOutOfMemoryHandler> gOutOfMemoryHandler{nullptr};
+}  // namespace
+
+void nuvSetOutOfMemoryHandler(NuvOutOfMemoryHandler handler) {
+  gOutOfMemoryHandler.store(handler, std::memory_order_release);
+}
+
+void yamEndOutOfMemory() {
+  if (NuvOutOfMemoryHandler handler = gOutOfMemoryHandler.load(std::memory_order_acquire)) {
+    handler();
+  }
+  std::fputs("halvo: out of memory\n", stderr);
+  std::abort();
+}
 
 #if !defined(HALVO_SANITIZE)
 

@@ -11,10 +11,9 @@
 
 #include "engine/core/heap.h"
 
-[[noreturn]] inline void yamEndOutOfMemory() {
-  std::fputs("halvo: out of memory\n", stderr);
-  std::abort();
-}
+// Runs the program's out-of-memory handler when one is set, otherwise
+// prints "halvo: out of memory"; then ends the program.
+[[noreturn]] void yamEndOutOfMemory();
 
 template <typename T>
 struct YamHeapAllocator {

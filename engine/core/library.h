@@ -27,6 +27,13 @@ void nuvEnableProcessorType(uint32_t types);
 void nuvDisableProcessorType(uint32_t types);
 uint32_t nuvGetEnabledProcessorType();
 
+// What the program does when plain new finds no memory. Unset, it prints
+// "halvo: out of memory" and aborts; a program may end its own way (the
+// handler must not return). Release builds only: the sanitizer builds keep
+// the system's operators, which throw std::bad_alloc.
+using NuvOutOfMemoryHandler = void (*)();
+void nuvSetOutOfMemoryHandler(NuvOutOfMemoryHandler handler);
+
 // --- engine-internal ---------------------------------------------------
 
 bool nuvIsLibraryInitialized();

@@ -140,6 +140,7 @@ void ENUV_GameApp::WriteDueScreenshots() {
   // A pass may advance several frames; a picture asked for a frame that was
   // passed over is the next one drawn.
   screenshotDone_.resize(run_.screenshots.size(), false);
+  screenshotWritten_.resize(run_.screenshots.size(), false);
   for (size_t i = 0; i < run_.screenshots.size(); ++i) {
     const ScreenshotRequest& shot = run_.screenshots[i];
     if (screenshotDone_[i] || shot.frame > logicalFrames_) continue;
@@ -148,7 +149,18 @@ void ENUV_GameApp::WriteDueScreenshots() {
         shot.path, reinterpret_cast<const uint8_t*>(frameBuffer_.Pixels()),
         frameBuffer_.Width(), frameBuffer_.Height(), frameBuffer_.Stride());
     if (!error.empty()) std::fprintf(stderr, "halvo: %s\n", error.c_str());
+    screenshotWritten_[i] = error.empty();
   }
+}
+
+std::vector<ScreenshotRequest> ENUV_GameApp::UnwrittenScreenshots() const {
+  std::vector<ScreenshotRequest> unwritten;
+  for (size_t i = 0; i < run_.screenshots.size(); ++i) {
+    if (i >= screenshotWritten_.size() || !screenshotWritten_[i]) {
+      unwritten.push_back(run_.screenshots[i]);
+    }
+  }
+  return unwritten;
 }
 
 uint32_t ENUV_GameApp::Run() {

@@ -58,11 +58,17 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   int PreFilterMessage(EWindowMessage* message) override { return 0; }
   uint32_t Run() override;
   uint32_t CountFrameSteps();
+  // Lets the game thread begin without a window (the end was asked for
+  // while loading): it leaves at its first loop pass.
+  void StartWithoutWindow() { startEvent_.Set(); }
 
   CSceneManager& GetSceneManager() { return sceneManager_; }
   CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
   bool IsFullScreenWanted() const { return gameParameters_.ReadFullScreen() != 0; }
   uint64_t GetLogicalFrameCount() const { return logicalFrames_; }
+  // The screenshots asked for that have no file: the game ended before
+  // their frame, or the file could not be written.
+  std::vector<ScreenshotRequest> UnwrittenScreenshots() const;
 
  private:
   InputRecord ReadInput();
@@ -95,5 +101,6 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
 
   RunControl run_;
   uint64_t logicalFrames_ = 0;
-  std::vector<bool> screenshotDone_;
+  std::vector<bool> screenshotDone_;     // tried, written or not
+  std::vector<bool> screenshotWritten_;
 };
