@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
@@ -160,7 +160,7 @@ void CGameObject::EndFrame() {
 
 void CGameObject::Draw() {
   if (spriteId < 0 || hiddenTimer > 0) return;
-  const CSpriteTable* sprites = gServices.spriteTable;
+  const CSpriteTable* sprites = NeedService(Services().spriteTable, "spriteTable");
   if (sprites == nullptr || stage == nullptr) return;
 
   if (blinkTimer > 0) {
@@ -278,6 +278,6 @@ void CGameObject::RunConstructor() { motion::RunConstructor(this); }
 void CGameObject::RunDestructor() { motion::RunDestructor(this); }
 
 const CMotionProgram* CGameObject::GetMotionProgram() const {
-  const CMotionTable* table = gServices.motionTable;
+  const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   return table != nullptr ? table->GetProgram(motionId) : nullptr;
 }

@@ -1,8 +1,8 @@
 // Flow instructions: stop, jumps to labels, changes of motion and skips.
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace motion::detail {
 namespace {
@@ -16,7 +16,7 @@ void JumpToLabel(CGameObject& self, int32_t label) {
 
 // Motion ids are 16-bit: every form takes the low 16 bits of its value.
 void ChangeMotion(CGameObject& self, int16_t motionId) {
-  const CMotionTable* table = gServices.motionTable;
+  const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   if (table == nullptr || table->GetProgram(motionId) == nullptr) return;
   self.motionId = motionId;
   self.pc = 0;
@@ -33,7 +33,8 @@ bool Check(CGameObject& self, const MotionInstruction& in, int32_t which) {
 }
 
 bool BurstOn() {
-  return gServices.playerStatus != nullptr && gServices.playerStatus->burst != 0;
+  const CPlayerStatus* status = NeedService(Services().playerStatus, "playerStatus");
+  return status != nullptr && status->burst != 0;
 }
 
 }  // namespace
