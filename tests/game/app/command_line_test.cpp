@@ -45,6 +45,8 @@ TEST(CommandLine, ReadsTheDevelopmentOptions) {
   EXPECT_EQ(o.crash, ForcedCrash::kNull);
   ASSERT_TRUE(Parse({"--crash", "divide"}, &o, &error)) << error;
   EXPECT_EQ(o.crash, ForcedCrash::kDivide);
+  ASSERT_TRUE(Parse({"--crash", "startup"}, &o, &error)) << error;
+  EXPECT_EQ(o.crash, ForcedCrash::kStartup);
 }
 
 TEST(CommandLine, DefaultsWithoutArguments) {
