@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound/tuv_dynamic_player.h"
 #include "platform/message_box.h"
 #include "tests/engine/core/scratch_directory.h"
 #include "tests/engine/sound/sound_test_support.h"
@@ -186,7 +187,11 @@ TEST_F(SoundTableTest, AFileThatCannotBeReadStopsTheList) {
   Define();
   WriteText("Sound/c.tuv", "not a sound file at all");
   WriteText("list.txt", "#loadsound:0,0;#loadsound:2,1;#loadsound:3,0;");
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(table_->LoadList("list.txt"), 1);
+  // The box names the file; the debugger output says why as well.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "halvo: Sound\\c.tuv: " + std::string(TUVDynamicPlayer::kQviOpenFailed) + "\n");
   EXPECT_EQ(Texts(), std::vector<std::string>{"Sound\\c.tuvを読み込めませんでした。"});
   EXPECT_EQ(Loaded(), "1000");  // id 3 was not reached
 }
