@@ -1,6 +1,8 @@
 #include "fuzz/front_door.h"
 
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -64,6 +66,18 @@ void DataFolder::Write(const char* dataPath, const uint8_t* data, size_t size) {
 
 void DataFolder::Write(const char* dataPath, std::string_view text) {
   Write(dataPath, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void DataFolder::WriteSeed(const char* dataPath, const char* seed) {
+  // Read once per process: the corpus does not change while it runs.
+  static std::map<std::string, std::string> seeds;
+  auto found = seeds.find(seed);
+  if (found == seeds.end()) {
+    std::ifstream in(std::filesystem::path(HALVO_FUZZ_CORPUS) / seed, std::ios::binary);
+    found = seeds.emplace(seed, std::string(std::istreambuf_iterator<char>(in),
+                                            std::istreambuf_iterator<char>())).first;
+  }
+  Write(dataPath, found->second);
 }
 
 DataFolder& StartWithDataFolder() {

@@ -34,6 +34,9 @@ class DataFolder {
   // ("Sprite\\Ship.txt"), making its folders.
   void Write(const char* dataPath, const uint8_t* data, size_t size);
   void Write(const char* dataPath, std::string_view text);
+  // Writes a seed of another fuzzer's corpus ("music_file/lossless") at a
+  // data path, so that a definition naming it reaches a real file.
+  void WriteSeed(const char* dataPath, const char* seed);
 
  private:
   friend DataFolder& StartWithDataFolder();

@@ -58,9 +58,9 @@ cp "$root/tests/data/loading/Image/DefineImage.txt" "$corpus/command_file/define
 cp "$root/tests/data/objects/pools/Motion/Events.txt" "$corpus/command_file/motion_events"
 printf '#setvalue:1,0FFh,17o,101b,12t,-30;\r\n#radix:101,777,99,FF,ZZ;\r\n#tokens:a+=(b),"c";\r\n// note\r\n#setpath:Image\\a 01.bmp;#setmax:1000;#end:0;#setvalue:9' \
   > "$corpus/command_file/every_keyword"
-printf '#setimagemax:3;\r\n#setimage:Image\\DefineImage.txt;\r\n#setimage:Image\\Missing.qvi;\r\n#loadimage:0;\r\n#loadimage:1;\r\n#loadimage:7;\r\n' \
+printf '#setimagemax:4;\r\n#setimage:Image\\DefineImage.txt;\r\n#setimage:Image\\Missing.qvi;\r\n#setimage:Image\\Lossless.qvi;\r\n#setimage:Image\\Lapped.qvi;\r\n#loadimage:0;\r\n#loadimage:1;\r\n#loadimage:2;\r\n#loadimage:3;\r\n#loadimage:7;\r\n' \
   > "$corpus/image_definition/define_and_load"
-printf '#setsoundmax:2;\r\n#setsound:Sound\\DefineSound.txt;\r\n#setsound:Sound\\Missing.tuv;\r\n#loadsound:0,1;\r\n#loadsound:1,0;\r\n' \
+printf '#setsoundmax:4;\r\n#setsound:Sound\\DefineSound.txt;\r\n#setsound:Sound\\Missing.tuv;\r\n#setsound:Sound\\Lossless.tuv;\r\n#setsound:Sound\\Transform.tuv;\r\n#loadsound:2,0;\r\n#loadsound:3,1;\r\n#loadsound:0,1;\r\n#loadsound:1,0;\r\n' \
   > "$corpus/sound_definition/define_and_load"
 { printf '#setspritemax:2;\r\n#setsprite:Sprite\\Pattern.txt;\r\n#setsprite:Sprite\\Pattern.txt;\r\n'
   cat "$root/tests/data/loading/Sprite/Ship.txt"
