@@ -167,7 +167,7 @@ TEST_F(ImageTableTest, PicturesThatFailToLoadGetOneStderrLineEach) {
   ::testing::internal::CaptureStderr();
   table_.LoadList("list.txt");
   const std::string lines = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lines, "halvo: Image\\a.qvi: 画像の展開に失敗しました。\n"
+  EXPECT_EQ(lines, "halvo: Image\\a.qvi: 画像ファイルを開けませんでした。\n"
                    "halvo: Image\\c.qvi: cannot open the file\n");
   EXPECT_EQ(Texts(), std::vector<std::string>{"Image\\c.qviを開けませんでした。"});
 }

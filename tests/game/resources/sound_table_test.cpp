@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/sound/tuv_dynamic_player.h"
 #include "platform/message_box.h"
 #include "tests/engine/core/scratch_directory.h"
 #include "tests/engine/sound/sound_test_support.h"
@@ -191,7 +190,7 @@ TEST_F(SoundTableTest, AFileThatCannotBeReadStopsTheList) {
   EXPECT_EQ(table_->LoadList("list.txt"), 1);
   // The box names the file; the debugger output says why as well.
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "halvo: Sound\\c.tuv: " + std::string(TUVDynamicPlayer::kQviOpenFailed) + "\n");
+            "halvo: Sound\\c.tuv: " + std::string(TUVSoundStream::kOpenFailed) + "\n");
   EXPECT_EQ(Texts(), std::vector<std::string>{"Sound\\c.tuvを読み込めませんでした。"});
   EXPECT_EQ(Loaded(), "1000");  // id 3 was not reached
 }
