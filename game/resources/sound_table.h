@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/strings.h"
+#include "engine/core/yam_object.h"
 #include "engine/sound/tuv_sound_stream.h"
 #include "engine/sound/wave_mixing_server.h"
 
@@ -17,6 +18,8 @@ inline constexpr int32_t kMaxSoundIds = 32768;
 
 class CSoundTable {
  public:
+  YAM_HEAP_OPERATORS
+
   CSoundTable();
   ~CSoundTable();
   CSoundTable(const CSoundTable&) = delete;
