@@ -14,6 +14,8 @@ constexpr std::string_view kCouldNotOpen = "を開けませんでした。";
 constexpr std::string_view kLineOnly = "行目";
 constexpr std::string_view kNoSuchCommand = "行目 そんなコマンドないです";
 constexpr std::string_view kTooManyEntries = "行目 設定数を超えました";
+constexpr std::string_view kMoreErrorsBefore = "  ほかに ";
+constexpr std::string_view kMoreErrorsAfter = " 件のエラーがありました";
 
 }  // namespace
 
@@ -34,10 +36,23 @@ void ShowOpenFailure(const char* path) {
                            platform::kMbOk | platform::kMbIconError);
 }
 
-void CommandFileContext::ReportSurplus() const { ReportLineError(kTooManyEntries); }
+void CommandFileContext::ReportSurplus() { ReportLineError(kTooManyEntries); }
 
-void CommandFileContext::ReportLineError(std::string_view suffixUtf8) const {
-  ShowSyntaxError(CommandLinePrefix(path_, line_) + EString::FromUtf8(suffixUtf8));
+void CommandFileContext::ReportLineError(std::string_view suffixUtf8) {
+  ShowError(CommandLinePrefix(path_, line_) + EString::FromUtf8(suffixUtf8));
+}
+
+void CommandFileContext::ShowError(const EString& text) {
+  // A file that repeats one mistake many thousand times must not ask for
+  // as many boxes to be closed.
+  if (errors_++ < kShownErrorsPerFile) ShowSyntaxError(text);
+}
+
+int32_t CommandFileContext::LimitCount(int32_t count, int32_t limit) {
+  if (count < 0) return 0;
+  if (count <= limit) return count;
+  ReportSurplus();
+  return limit;
 }
 
 void CommandFileReader::ReadFile(const char* path) {
@@ -100,6 +115,12 @@ void CommandFileReader::ReadText(EStreamWideString& text, const char* path) {
       entry->handler(statement, context);
     }
     if (context.IsStopped()) break;
+  }
+  if (context.errors_ > CommandFileContext::kShownErrorsPerFile) {
+    ShowSyntaxError(pathText + EString::FromUtf8(kMoreErrorsBefore) +
+                    EString::FromDecimal(static_cast<int32_t>(
+                        context.errors_ - CommandFileContext::kShownErrorsPerFile)) +
+                    EString::FromUtf8(kMoreErrorsAfter));
   }
 }
 

@@ -33,9 +33,19 @@ class CommandFileContext {
   bool IsStopped() const { return stopped_; }
 
   // "path  LINE行目 設定数を超えました" for a loader's entry limit.
-  void ReportSurplus() const;
+  void ReportSurplus();
   // "path  LINE" followed by the UTF-8 suffix, caption "文法エラー".
-  void ReportLineError(std::string_view suffixUtf8) const;
+  void ReportLineError(std::string_view suffixUtf8);
+  // Shows an error of this file (caption "文法エラー"). Only the first
+  // kShownErrorsPerFile are shown; the reader counts the rest and names
+  // their number in one message at the end of the file.
+  void ShowError(const EString& text);
+
+  // A count of entries read from the file: a negative one is 0, one above
+  // the limit is reported as a surplus and cut to the limit.
+  int32_t LimitCount(int32_t count, int32_t limit);
+
+  static constexpr uint32_t kShownErrorsPerFile = 20;
 
  private:
   friend class CommandFileReader;
@@ -45,6 +55,7 @@ class CommandFileContext {
   uint32_t line_ = 0;
   EString keyword_;
   bool stopped_ = false;
+  uint32_t errors_ = 0;
 };
 
 // A keyword's handler reads the arguments from the statement (positioned

@@ -8,7 +8,7 @@ const char* const kUsageText =
     "usage: halvo [--data DIR] [--headless] [--fast] [--frames N] [--scene N]\n"
     "             [--input FILE] [--screenshot FRAME:FILE.png]... [--windowed | --fullscreen]\n"
     "             [--audio-out FILE.wav]\n"
-    "             [--crash divide|null]\n"
+    "             [--crash divide|null|startup]\n"
     "\n"
     "  --data DIR                 folder the game's data paths are relative to\n"
     "                             (default: the program's folder)\n"
@@ -27,7 +27,8 @@ const char* const kUsageText =
     "  --windowed, --fullscreen   override the saved window mode for this run\n"
     "  --crash divide|null        fault on purpose on the game thread after the first\n"
     "                             frame (division by zero or null access), to check\n"
-    "                             the crash reporter\n";
+    "                             the crash reporter; startup: null access before\n"
+    "                             the backend is installed\n";
 
 namespace {
 
@@ -116,8 +117,10 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
         result.crash = ForcedCrash::kDivide;
       } else if (v == "null") {
         result.crash = ForcedCrash::kNull;
+      } else if (v == "startup") {
+        result.crash = ForcedCrash::kStartup;
       } else {
-        *error = "--crash needs divide or null, not '" + std::string(v) + "'";
+        *error = "--crash needs divide, null or startup, not '" + std::string(v) + "'";
         return false;
       }
     } else {

@@ -7,8 +7,8 @@
 enum class WindowModeOverride { kSaved, kWindowed, kFullScreen };
 
 // A fault on purpose on the game thread (--crash), to check the crash
-// reporter on a real run.
-enum class ForcedCrash { kNone, kDivide, kNull };
+// reporter on a real run; kStartup faults in main() before any backend.
+enum class ForcedCrash { kNone, kDivide, kNull, kStartup };
 
 struct ScreenshotRequest {
   uint64_t frame = 0;    // after the drawing that follows this logical frame

@@ -58,7 +58,8 @@ DeliberateFault ForcedFault(ForcedCrash crash) {
   switch (crash) {
     case ForcedCrash::kDivide: return DeliberateFault::kDivideByZero;
     case ForcedCrash::kNull: return DeliberateFault::kNullAccess;
-    case ForcedCrash::kNone: break;
+    case ForcedCrash::kNone:
+    case ForcedCrash::kStartup: break;
   }
   return DeliberateFault::kNone;
 }

@@ -1,7 +1,6 @@
 #include "game/app/input_replay.h"
 
 #include <fstream>
-#include <iterator>
 
 std::vector<InputRecord> DecodeInputRecords(const uint8_t* bytes, size_t size) {
   std::vector<InputRecord> records;
@@ -20,8 +19,16 @@ bool ReplayInputSource::Load(const std::string& nativePath, std::string* error) 
     *error = "cannot open input file " + nativePath;
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+  // Read through istream::read, which turns a failing read (a directory,
+  // an I/O error) into a state instead of an exception.
+  std::vector<uint8_t> bytes;
+  char chunk[4096];
+  while (in.read(chunk, sizeof(chunk)) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+  if (in.bad()) {
+    *error = "cannot read input file " + nativePath;
+    return false;
+  }
   if (bytes.size() % 8 != 0) {
     *error = "input file " + nativePath + " is not a whole number of 8-byte records";
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/app/command_line.h"
+#include "engine/core/crash_reporter.h"
 #include "engine/core/library.h"
 #include "engine/media/quvra_tables.h"
 #include "game/app/entry.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   // at the end sees only what was really left behind.
   nuvInitializeLibrary();
   InitializeQUVRADecoderTables();
+  if (options.crash == ForcedCrash::kStartup) RaiseDeliberateFault(DeliberateFault::kNullAccess);
   const int status = RunWithBackend(options);
   platform::FlushPathCache();
   nuvCloseLibrary();

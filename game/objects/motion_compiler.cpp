@@ -37,7 +37,7 @@ class MotionCompiler {
 
  private:
   static MotionInstruction ReadInstruction(int32_t opcode, EStreamWideString& arguments);
-  static void ReportUnknownKeyword(const CommandFileContext& context);
+  static void ReportUnknownKeyword(CommandFileContext& context);
   static void ReportTooManyInstructions(const CommandFileContext& context);
 
   CMotionProgram& program_;
@@ -60,7 +60,7 @@ void MotionCompiler::CompileStatement(EStreamWideString& arguments, CommandFileC
   MotionInstruction instruction = ReadInstruction(opcode, arguments);
   switch (opcode) {
     case motion::kSetCellMax:
-      program_.Allocate(instruction.a[0]);
+      program_.Allocate(context.LimitCount(instruction.a[0], kMaxMotionInstructions));
       return;
     case motion::kSetCellMaxAuto:
       // The statement itself keeps slot 0 (left zero, a no-op).
@@ -108,8 +108,8 @@ MotionInstruction MotionCompiler::ReadInstruction(int32_t opcode, EStreamWideStr
   return instruction;
 }
 
-void MotionCompiler::ReportUnknownKeyword(const CommandFileContext& context) {
-  ShowSyntaxError(context.GetPath() + "  " + context.GetKeyword() + "  " +
+void MotionCompiler::ReportUnknownKeyword(CommandFileContext& context) {
+  context.ShowError(context.GetPath() + "  " + context.GetKeyword() + "  " +
                   EString::FromHex(context.GetLine()) + EString::FromUtf8(kNoSuchCommand));
 }
 

@@ -27,8 +27,8 @@ void CMotionTable::Define(const char* path) {
   int32_t next = 0;
   const CommandKeyword keywords[] = {
       {"setmotionmax",
-       [&](EStreamWideString& arguments, CommandFileContext&) {
-         Create(arguments.GetInteger32(0));
+       [&](EStreamWideString& arguments, CommandFileContext& context) {
+         Create(context.LimitCount(arguments.GetInteger32(0), kMaxMotions));
          next = 0;
        }},
       {"setmotion",

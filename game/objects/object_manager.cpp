@@ -11,7 +11,6 @@
 namespace {
 
 // The pool's slot indices are 16-bit.
-constexpr int32_t kMaxCapacity = 32767;
 
 constexpr std::string_view kErrorCaption = "Error";
 constexpr std::string_view kInitializeFailed = "CObjectManager::InitializeListに失敗しました";
@@ -54,7 +53,7 @@ void CObjectManager::ReportInitializeFailure() {
 int CObjectManager::InitializeList(int32_t capacity) {
   DestroySlots();
   if (capacity <= 0) return 0;
-  if (capacity > kMaxCapacity) capacity = kMaxCapacity;
+  if (capacity > kMaxObjectCount) capacity = kMaxObjectCount;
 
   const size_t count = static_cast<size_t>(capacity);
   void* slots = yamHeapAllocate(nullptr, sizeof(CGameObject) * count, 0);
@@ -86,7 +85,7 @@ int CObjectManager::InitializeList(int32_t capacity) {
 int CObjectManager::CreateTypes(int32_t count) {
   if (types_ != nullptr) return 0;  // a table, once made, stays as it is
   if (count <= 0) return 0;
-  if (count > kMaxCapacity) count = kMaxCapacity;
+  if (count > kMaxObjectCount) count = kMaxObjectCount;
   void* table = yamHeapAllocate(nullptr, sizeof(ObjectType) * static_cast<size_t>(count), 0);
   if (table == nullptr) {
     ReportInitializeFailure();

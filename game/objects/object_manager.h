@@ -32,6 +32,8 @@ inline constexpr int32_t kPlayerCharacterFlags = 0x220000;
 inline constexpr int32_t kPlayerShotFlags = 0x210000;
 
 inline constexpr int kObjectTypeRegisters = 8;
+// Most objects of a pool and most types of a family (16-bit slot numbers).
+inline constexpr int32_t kMaxObjectCount = 32767;
 
 // One object type of a family: everything an object is set up from.
 struct ObjectType {

@@ -95,12 +95,14 @@ void CObjectManager::LoadTypes(const char* path) {
   };
   const CommandKeyword keywords[] = {
       {"setobjectmax",
-       [this](EStreamWideString& arguments, CommandFileContext&) {
+       [this](EStreamWideString& arguments, CommandFileContext& context) {
          Clear();
-         InitializeList(arguments.GetInteger32(0));
+         InitializeList(context.LimitCount(arguments.GetInteger32(0), kMaxObjectCount));
        }},
-      {"setpatternmax", [this](EStreamWideString& arguments,
-                               CommandFileContext&) { CreateTypes(arguments.GetInteger32(0)); }},
+      {"setpatternmax",
+       [this](EStreamWideString& arguments, CommandFileContext& context) {
+         CreateTypes(context.LimitCount(arguments.GetInteger32(0), kMaxObjectCount));
+       }},
       {"setbase", perType(12, ReadBase)},
       {"setparam", perType(14, ReadParam)},
       {"settype", perType(17, ReadType)},
@@ -110,7 +112,7 @@ void CObjectManager::LoadTypes(const char* path) {
   CommandFileReader reader(keywords);
   // Type files name the unknown keyword in their message.
   reader.SetUnknownKeywordHandler([](EStreamWideString&, CommandFileContext& context) {
-    ShowSyntaxError(CommandLinePrefix(context.GetPath(), context.GetLine()) +
+    context.ShowError(CommandLinePrefix(context.GetPath(), context.GetLine()) +
                     EString::FromUtf8(kLineMark) + context.GetKeyword() +
                     EString::FromUtf8(kNoSuchCommand));
   });

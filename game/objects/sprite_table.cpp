@@ -1,5 +1,6 @@
 #include "game/objects/sprite_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/core/command_file.h"
@@ -28,7 +29,7 @@ int32_t NotNegative(int32_t value) { return value > 0 ? value : 0; }
 }  // namespace
 
 void CSpriteTable::ReadPattern(const char* path, CSpritePattern* pattern) {
-  int32_t cellCursor = 0;
+  int64_t cellCursor = 0;  // moves by up to 2^31 per statement
   int32_t channelCursor = 0;
   const CommandKeyword keywords[] = {
       {"setplaneid",
@@ -36,8 +37,8 @@ void CSpriteTable::ReadPattern(const char* path, CSpritePattern* pattern) {
          pattern->planeId = ReadNumbers(arguments)[0];
        }},
       {"setrectnum",
-       [&](EStreamWideString& arguments, CommandFileContext&) {
-         const int32_t count = NotNegative(ReadNumbers(arguments)[0]);
+       [&](EStreamWideString& arguments, CommandFileContext& context) {
+         const int32_t count = context.LimitCount(ReadNumbers(arguments)[0], kMaxSpriteCells);
          pattern->rectCount = count;
          pattern->rects.assign(static_cast<size_t>(count), CDrawRect{});
          pattern->hotSpots.assign(static_cast<size_t>(count), CSpriteHotSpot{});
@@ -45,22 +46,32 @@ void CSpriteTable::ReadPattern(const char* path, CSpritePattern* pattern) {
          pattern->trans.assign(static_cast<size_t>(count), 0);
        }},
       {"setchnlnum",
-       [&](EStreamWideString& arguments, CommandFileContext&) {
-         const int32_t count = NotNegative(ReadNumbers(arguments)[0]);
+       [&](EStreamWideString& arguments, CommandFileContext& context) {
+         const int32_t count = context.LimitCount(ReadNumbers(arguments)[0], kMaxSpriteChannels);
          pattern->channelCount = count;
          pattern->channels.resize(static_cast<size_t>(count));
        }},
       {"getrect",
        [&](EStreamWideString& arguments, CommandFileContext&) {
          const Arguments n = ReadNumbers(arguments);
-         const int32_t count = n[0], width = n[1], height = n[2], x = n[3], y = n[4];
-         // Cells past the last one are not written.
-         for (int32_t k = 0; k < count; ++k, ++cellCursor) {
-           if (cellCursor >= pattern->rectCount) continue;
-           const int32_t left = x + k * width;
-           pattern->rects[static_cast<size_t>(cellCursor)] =
-               CDrawRect{left, y, left + width, y + height - 1};
-           pattern->hotSpots[static_cast<size_t>(cellCursor)] = CSpriteHotSpot{n[5], n[6]};
+         const int32_t count = NotNegative(n[0]);
+         // Only the cells up to the last one are written; the cursor still
+         // moves past all of them, so a later, larger #setrectnum is filled
+         // where the strip would have ended.
+         const int64_t first = cellCursor;
+         const int64_t last = std::min<int64_t>(first + count, pattern->rectCount);
+         cellCursor += count;
+         // Coordinates wrap around like the 32-bit sums they are.
+         const uint32_t width = static_cast<uint32_t>(n[1]);
+         const uint32_t height = static_cast<uint32_t>(n[2]);
+         const uint32_t x = static_cast<uint32_t>(n[3]);
+         const uint32_t y = static_cast<uint32_t>(n[4]);
+         for (int64_t cell = first; cell < last; ++cell) {
+           const uint32_t left = x + static_cast<uint32_t>(cell - first) * width;
+           pattern->rects[static_cast<size_t>(cell)] =
+               CDrawRect{static_cast<int32_t>(left), static_cast<int32_t>(y),
+                         static_cast<int32_t>(left + width), static_cast<int32_t>(y + height - 1)};
+           pattern->hotSpots[static_cast<size_t>(cell)] = CSpriteHotSpot{n[5], n[6]};
          }
        }},
       {"setchannel",
@@ -102,9 +113,10 @@ void CSpriteTable::Define(const char* path) {
   size_t next = 0;
   const CommandKeyword keywords[] = {
       {"setspritemax",
-       [&](EStreamWideString& arguments, CommandFileContext&) {
-         patterns_.assign(static_cast<size_t>(NotNegative(arguments.GetInteger32(0))),
-                          CSpritePattern{});
+       [&](EStreamWideString& arguments, CommandFileContext& context) {
+         patterns_.assign(
+             static_cast<size_t>(context.LimitCount(arguments.GetInteger32(0), kMaxSpriteIds)),
+             CSpritePattern{});
          next = 0;
        }},
       {"setsprite",
@@ -174,5 +186,10 @@ CSpriteBounds CSpriteTable::GetBounds(int32_t spriteId, int32_t channel, uint32_
   if (pattern == nullptr || !CurrentCell(*pattern, channel, &counter, &cell)) return {};
   const CDrawRect& r = pattern->rects[static_cast<size_t>(cell)];
   const CSpriteHotSpot& hot = pattern->hotSpots[static_cast<size_t>(cell)];
-  return CSpriteBounds{-hot.x, -hot.y, (r.right - r.left) - hot.x, (r.bottom - r.top) - hot.y};
+  // A pattern file may give any coordinates: the differences wrap around.
+  auto minus = [](int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+  };
+  return CSpriteBounds{minus(0, hot.x), minus(0, hot.y), minus(minus(r.right, r.left), hot.x),
+                       minus(minus(r.bottom, r.top), hot.y)};
 }

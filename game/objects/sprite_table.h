@@ -10,6 +10,11 @@
 #include "game/frame/draw_list.h"
 
 inline constexpr const char* kSpriteListPath = "Sprite\\DefineSprite.txt";
+// Most sprite ids a list may ask for, and most cells and channels of one
+// pattern (a game's patterns have a few dozen).
+inline constexpr int32_t kMaxSpriteIds = 32768;
+inline constexpr int32_t kMaxSpriteCells = 4096;
+inline constexpr int32_t kMaxSpriteChannels = 4096;
 
 struct CSpriteHotSpot {
   int32_t x = 0;

@@ -5,6 +5,11 @@
 #include "engine/core/command_file.h"
 #include "engine/core/file_object.h"
 #include "engine/core/heap.h"
+#include "game/resources/load_diagnostic.h"
+
+namespace {
+constexpr const char* kCannotOpen = "cannot open the file";
+}  // namespace
 
 CImageTable::~CImageTable() {
   for (int32_t id = 0; id < count_; ++id)
@@ -42,8 +47,8 @@ void CImageTable::Allocate(int32_t count) {
 void CImageTable::Define(const char* path) {
   const CommandKeyword keywords[] = {
       {"setimagemax",
-       [this](EStreamWideString& arguments, CommandFileContext&) {
-         Allocate(arguments.GetInteger32(0));
+       [this](EStreamWideString& arguments, CommandFileContext& context) {
+         Allocate(context.LimitCount(arguments.GetInteger32(0), kMaxImageIds));
        }},
       {"setimage",
        [this](EStreamWideString& arguments, CommandFileContext& context) {
@@ -81,13 +86,14 @@ bool CImageTable::LoadFile(int32_t id) {
   const char* path = paths_[id].GetText();
   ERawFile file;
   if (file.Open(path, kFileOpenData) != 0) {
+    ReportLoadFailure(path, kCannotOpen);
     ShowOpenFailure(path);
     resident_[id] = 0;
     return false;
   }
-  // A picture that fails to decode keeps whatever the loader left; the
-  // table has no message of its own for it.
-  images_[id].LoadImage(&file, nullptr, nullptr);
+  // A picture that fails to decode keeps whatever the loader left and
+  // shows no box; the reason goes to the debugger output.
+  if (const char* error = images_[id].LoadImage(&file, nullptr, nullptr)) ReportLoadFailure(path, error);
   return true;
 }
 

@@ -17,6 +17,8 @@ inline constexpr const char* kImageListPath = "Image\\DefineImage.txt";
 
 // The id that stands for no image at all; drawing skips it.
 inline constexpr int32_t kNoImageId = 99999999;
+// Most image ids a definition file may ask for (a game uses a few hundred).
+inline constexpr int32_t kMaxImageIds = 32768;
 
 class CImageTable {
  public:

@@ -5,12 +5,14 @@
 #include "engine/core/command_file.h"
 #include "engine/core/file_object.h"
 #include "engine/core/heap.h"
+#include "game/resources/load_diagnostic.h"
 #include "platform/message_box.h"
 
 namespace {
 
 constexpr const char* kCouldNotRead = "を読み込めませんでした。";
 constexpr const char* kErrorCaption = "エラー";
+constexpr const char* kCannotOpen = "cannot open the file";
 
 // "path を読み込めませんでした。", caption "エラー", error icon.
 void ShowReadFailure(const char* path) {
@@ -74,8 +76,8 @@ void CSoundTable::Allocate(int32_t count) {
 void CSoundTable::Define(const char* path) {
   const CommandKeyword keywords[] = {
       {"setsoundmax",
-       [this](EStreamWideString& arguments, CommandFileContext&) {
-         Allocate(arguments.GetInteger32(0));
+       [this](EStreamWideString& arguments, CommandFileContext& context) {
+         Allocate(context.LimitCount(arguments.GetInteger32(0), kMaxSoundIds));
        }},
       {"setsound",
        [this](EStreamWideString& arguments, CommandFileContext& context) {
@@ -119,12 +121,14 @@ bool CSoundTable::LoadSound(int32_t id) {
   const char* path = paths_[id].GetText();
   ERawFile file;
   if (file.Open(path, kFileOpenData) != 0) {
+    ReportLoadFailure(path, kCannotOpen);
     ShowOpenFailure(path);
     resident_[id] = 0;
     return true;
   }
   const int32_t mode = music_[id] ? TUVSoundStream::kModeStreamed : TUVSoundStream::kModeDecoded;
-  if (sounds_[id].Open(&file, mode) != nullptr) {
+  if (const char* error = sounds_[id].Open(&file, mode)) {
+    ReportLoadFailure(path, error);
     ShowReadFailure(path);
     return false;
   }

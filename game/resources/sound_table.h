@@ -13,6 +13,8 @@
 #include "engine/sound/wave_mixing_server.h"
 
 inline constexpr const char* kSoundDefinitionPath = "Sound\\DefineSound.txt";
+// Most sound ids a definition file may ask for (a game uses a few hundred).
+inline constexpr int32_t kMaxSoundIds = 32768;
 
 class CSoundTable {
  public:

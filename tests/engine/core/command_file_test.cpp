@@ -171,6 +171,38 @@ TEST_F(CommandFileTest, SurplusMessageAndStoppingEarly) {
   EXPECT_EQ(boxes_[0].captionUtf8, "文法エラー");
 }
 
+TEST_F(CommandFileTest, ErrorsBeyondTheShownOnesAreCountedInOneMessage) {
+  // Errors of every kind count together, per file.
+  std::string bytes;
+  for (int i = 0; i < 30; ++i) bytes += "#x:1;";
+  for (int i = 0; i < 5; ++i) bytes += "#a 1;";
+  Read(bytes);
+  const uint32_t shown = CommandFileContext::kShownErrorsPerFile;
+  ASSERT_EQ(boxes_.size(), shown + 1);
+  EXPECT_EQ(boxes_[0].textUtf8, "cmd.txt  1行目 そんなコマンドないです");
+  EXPECT_EQ(boxes_[shown].textUtf8, "cmd.txt  ほかに 15 件のエラーがありました");
+  EXPECT_EQ(boxes_[shown].captionUtf8, "文法エラー");
+
+  // The next file starts with a fresh count; exactly the shown number
+  // needs no summary.
+  boxes_.clear();
+  Read(bytes.substr(0, shown * 5));
+  EXPECT_EQ(boxes_.size(), shown);
+}
+
+TEST_F(CommandFileTest, CountsAreCutToTheirLimitWithTheSurplusMessage) {
+  scratch_.WriteFile("cmd.txt", "#n:0;#n:100;#n:101;#n:2147483647;");
+  std::vector<int32_t> counts;
+  const CommandKeyword keywords[] = {
+      {"n", [&](EStreamWideString& arguments, CommandFileContext& context) {
+         counts.push_back(context.LimitCount(arguments.GetInteger32(0), 100));
+       }}};
+  CommandFileReader(keywords).ReadFile("cmd.txt");
+  EXPECT_EQ(counts, (std::vector<int32_t>{0, 100, 100, 100}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"cmd.txt  3行目 設定数を超えました",
+                                               "cmd.txt  4行目 設定数を超えました"}));
+}
+
 TEST_F(CommandFileTest, LoaderWordsItsOwnUnknownKeywordMessage) {
   scratch_.WriteFile("motion.txt", "#setwait:1;\r\n#BogusMove:2;");
   const CommandKeyword keywords[] = {{"setwait", nullptr}};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "game/app/input_replay.h"
@@ -41,6 +45,8 @@ TEST(CommandLine, ReadsTheDevelopmentOptions) {
   EXPECT_EQ(o.crash, ForcedCrash::kNull);
   ASSERT_TRUE(Parse({"--crash", "divide"}, &o, &error)) << error;
   EXPECT_EQ(o.crash, ForcedCrash::kDivide);
+  ASSERT_TRUE(Parse({"--crash", "startup"}, &o, &error)) << error;
+  EXPECT_EQ(o.crash, ForcedCrash::kStartup);
 }
 
 TEST(CommandLine, DefaultsWithoutArguments) {
@@ -95,6 +101,33 @@ TEST(InputReplay, DecodesLittleEndianRecordsAndEndsWithNoInput) {
   EXPECT_EQ(second.released, 0);
   InputRecord after = source.NextFrame();
   EXPECT_EQ(after.held | after.changed | after.pressed | after.released, 0);
+}
+
+// Files --input refuses with a message instead of ending the program.
+TEST(InputReplay, RefusesWhatIsNotAWholeRecordFile) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("halvo_input_" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream odd(dir / "odd.bin", std::ios::binary);
+    odd.write("\x01\x00\x01", 3);
+  }
+  struct Case {
+    std::filesystem::path path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir, "cannot read input file"},
+      {dir / "missing.bin", "cannot open input file"},
+      {dir / "odd.bin", "not a whole number of 8-byte records"},
+  };
+  for (const Case& c : cases) {
+    ReplayInputSource source;
+    std::string error;
+    EXPECT_FALSE(source.Load(c.path.string(), &error)) << c.path;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

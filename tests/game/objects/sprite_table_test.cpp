@@ -203,4 +203,61 @@ TEST_F(SpriteTableTest, PatternsWithoutACellDrawNothing) {
   EXPECT_EQ(list_.GetCount(), 0);
 }
 
+// Pattern files with hostile numbers: huge strips and counts are bounded
+// before anything is written or allocated, and coordinates wrap around.
+TEST(SpriteTableHostileTest, HugeCountsAndStripsStayInsideTheirArrays) {
+  ScratchDirectory scratch;
+  std::vector<std::string> texts;
+  platform::SetMessageBoxHook([&texts](const platform::MessageBoxRequest& box) {
+    texts.push_back(box.textUtf8);
+    return static_cast<int>(platform::kIdOk);
+  });
+  // A strip of 2^31 - 1 cells once let the cell cursor run negative and
+  // the next strip write in front of the array.
+  scratch.WriteFile("strips.txt",
+                    "#setrectnum:4;"
+                    "#getrect:2147483647,32,16,0,0,16,8;"
+                    "#getrect:2147483647,32,16,0,0,16,8;"
+                    "#getrect:1,5,5,5,5,0,0;");
+  // left + width and top + height - 1 leave the 32-bit range.
+  scratch.WriteFile("wide.txt",
+                    "#setrectnum:2;#getrect:2,2000000000,2147483647,2147483647,-2147483648,1,1;");
+  scratch.WriteFile("counts.txt",
+                    "#setrectnum:2147483647;#setchnlnum:100000000;"
+                    "#getrect:2,3,3,0,0,0,0;#setchannel:1,1,1;");
+  scratch.WriteFile("list.txt",
+                    "#setspritemax:2147483647;\r\n"
+                    "#setsprite:strips.txt;#setsprite:wide.txt;#setsprite:counts.txt;");
+  CSpriteTable table;
+  table.Define("list.txt");
+  platform::SetMessageBoxHook({});
+
+  EXPECT_EQ(table.GetCount(), kMaxSpriteIds);
+  const CSpritePattern& strips = *table.GetPattern(0);
+  ASSERT_EQ(strips.rects.size(), 4u);
+  EXPECT_EQ(strips.rects[3].left, 96);
+  EXPECT_EQ(strips.rects[3].right, 128);
+
+  const CSpritePattern& wide = *table.GetPattern(1);
+  EXPECT_EQ(wide.rects[0].right, static_cast<int32_t>(2147483647u + 2000000000u));
+  EXPECT_EQ(wide.rects[1].left, static_cast<int32_t>(2147483647u + 2000000000u));
+  EXPECT_EQ(wide.rects[0].bottom, static_cast<int32_t>(0x80000000u + 2147483646u));
+  const CSpriteBounds bounds = table.GetBounds(1, 0, 0);  // no channel: all 0
+  EXPECT_EQ(bounds.right, 0);
+
+  const CSpritePattern& counts = *table.GetPattern(2);
+  EXPECT_EQ(counts.rectCount, kMaxSpriteCells);
+  EXPECT_EQ(counts.channelCount, kMaxSpriteChannels);
+  EXPECT_EQ(counts.rects[1].right, 6);
+  EXPECT_EQ(table.GetBounds(2, 0, 0).right, 3);
+
+  const std::vector<std::string> expected = {
+      "list.txt  1行目 設定数を超えました",
+      "counts.txt  1行目 設定数を超えました",
+      "counts.txt  2行目 設定数を超えました",
+  };
+  EXPECT_EQ(texts, expected);
+}
+
 }  // namespace
+

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,24 @@ TEST_F(ImageTableTest, MissingFilesAreReportedAndLeftOut) {
   EXPECT_EQ(table_.LoadNext(), 0);  // id 1 fails, still one file per call
   EXPECT_EQ(Texts().size(), 1u);
   EXPECT_EQ(Resident(), "0001");
+}
+
+// A picture that does not decode shows no box, but the debugger output
+// names it and the reason; so does one that cannot be opened.
+TEST_F(ImageTableTest, PicturesThatFailToLoadGetOneStderrLineEach) {
+  table_.Define(kImageListPath);
+  std::ifstream in("Image/a.qvi", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WriteDataFile("Image/a.qvi", whole.substr(0, whole.size() / 2));
+  std::filesystem::remove("Image/c.qvi");
+  platform::FlushPathCache();
+  WriteDataFile("list.txt", "#loadimage:0;\r\n#loadimage:1;\r\n#loadimage:2;\r\n");
+  ::testing::internal::CaptureStderr();
+  table_.LoadList("list.txt");
+  const std::string lines = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lines, "halvo: Image\\a.qvi: 画像ファイルを開けませんでした。\n"
+                   "halvo: Image\\c.qvi: cannot open the file\n");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Image\\c.qviを開けませんでした。"});
 }
 
 TEST_F(ImageTableTest, IdsOutsideTheTableAreReported) {

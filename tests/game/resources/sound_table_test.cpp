@@ -186,7 +186,11 @@ TEST_F(SoundTableTest, AFileThatCannotBeReadStopsTheList) {
   Define();
   WriteText("Sound/c.tuv", "not a sound file at all");
   WriteText("list.txt", "#loadsound:0,0;#loadsound:2,1;#loadsound:3,0;");
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(table_->LoadList("list.txt"), 1);
+  // The box names the file; the debugger output says why as well.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "halvo: Sound\\c.tuv: " + std::string(TUVSoundStream::kOpenFailed) + "\n");
   EXPECT_EQ(Texts(), std::vector<std::string>{"Sound\\c.tuvを読み込めませんでした。"});
   EXPECT_EQ(Loaded(), "1000");  // id 3 was not reached
 }
