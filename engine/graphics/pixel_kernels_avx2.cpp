@@ -1,0 +1,190 @@
+// The blending kernels with 256-bit vectors: eight words at a time with the
+// 128-bit kernels' sixteen-bit products, so the results equal the plain
+// kernels'. A short end of a line is read and written through lane masks
+// instead of a word-by-word tail. Turned sprites read their eight samples
+// with one gather from 32-bit positions.
+#include "engine/graphics/pixel_kernels.h"
+#include "engine/media/avx2_support.h"
+
+#if HALVO_MEDIA_AVX2
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// (byte x factor) >> 8 for every byte; each word's factor in both of its
+// sixteen-bit lanes.
+HALVO_TARGET_AVX2 inline __m256i ScaleBytes8(__m256i words, __m256i factors) {
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  const __m256i even =
+      _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(words, lowBytes), factors), 8);
+  const __m256i odd =
+      _mm256_andnot_si256(lowBytes, _mm256_mullo_epi16(_mm256_srli_epi16(words, 8), factors));
+  return _mm256_or_si256(even, odd);
+}
+
+// Premultiplied blend of eight source words over eight target words; the
+// inverted target alpha lets one multiply serve colour and alpha.
+HALVO_TARGET_AVX2 inline __m256i BlendOver8(__m256i d, __m256i s) {
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i k = _mm256_sub_epi32(_mm256_set1_epi32(256), _mm256_srli_epi32(s, 24));
+  const __m256i factors = _mm256_or_si256(k, _mm256_slli_epi32(k, 16));
+  const __m256i scaled = ScaleBytes8(_mm256_xor_si256(d, alphaByte), factors);
+  const __m256i sum = _mm256_adds_epu8(scaled, _mm256_andnot_si256(alphaByte, s));
+  return _mm256_xor_si256(sum, alphaByte);
+}
+
+HALVO_TARGET_AVX2 inline __m256i LaneIndexes() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+
+// All lanes below `remaining` (all eight when it is 8 or more).
+HALVO_TARGET_AVX2 inline __m256i LanesBelow(int32_t remaining) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), LaneIndexes());
+}
+
+HALVO_TARGET_AVX2 inline __m256i Load8(const uint32_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+HALVO_TARGET_AVX2 inline void Store8(uint32_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+HALVO_TARGET_AVX2 inline __m256i LoadMasked(const uint32_t* p, __m256i mask) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), mask);
+}
+HALVO_TARGET_AVX2 inline void StoreMasked(uint32_t* p, __m256i mask, __m256i v) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), mask, v);
+}
+
+HALVO_TARGET_AVX2 inline bool AllOpaque(__m256i s) {
+  const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1;
+}
+
+// scale 256: the plain blend, where empty groups are skipped and opaque
+// ones stored as they are (the blend's own results); otherwise every source
+// word is scaled first.
+HALVO_TARGET_AVX2 inline void BlendLine(uint32_t* target, const uint32_t* source, int32_t count,
+                                        uint32_t scale) {
+  const __m256i lanes = _mm256_set1_epi16(static_cast<int16_t>(scale));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i s = Load8(source + i);
+    if (_mm256_testz_si256(s, s)) continue;
+    if (scale == 256) {
+      if (AllOpaque(s)) {
+        Store8(target + i, s);
+        continue;
+      }
+    } else {
+      s = ScaleBytes8(s, lanes);
+    }
+    Store8(target + i, BlendOver8(Load8(target + i), s));
+  }
+  if (i == count) return;
+  const __m256i mask = LanesBelow(count - i);
+  __m256i s = LoadMasked(source + i, mask);
+  if (_mm256_testz_si256(s, s)) return;
+  if (scale != 256) s = ScaleBytes8(s, lanes);
+  StoreMasked(target + i, mask, BlendOver8(LoadMasked(target + i, mask), s));
+}
+
+HALVO_TARGET_AVX2 void Avx2BlendOver(uint32_t* target, const uint32_t* source, int32_t count) {
+  BlendLine(target, source, count, 256);
+}
+
+HALVO_TARGET_AVX2 void Avx2BlendOverScaled(uint32_t* target, const uint32_t* source,
+                                           int32_t count, uint32_t scale) {
+  BlendLine(target, source, count, scale);
+}
+
+HALVO_TARGET_AVX2 void Avx2BlendOverRect(uint8_t* target, ptrdiff_t targetPitch,
+                                         const uint8_t* source, ptrdiff_t sourcePitch,
+                                         int32_t width, int32_t height, uint32_t scale) {
+  for (int32_t row = 0; row < height; ++row, target += targetPitch, source += sourcePitch) {
+    // The target rows of a sprite lie far apart; ask for the next two
+    // while this one is blended.
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(target) + 2 * targetPitch;
+    _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * width - 4), _MM_HINT_T0);
+    BlendLine(reinterpret_cast<uint32_t*>(target), reinterpret_cast<const uint32_t*>(source),
+              width, scale);
+  }
+}
+
+// Whether the walk's sample positions and byte offsets fit 32-bit lanes:
+// the positions are in 0 ... 2^31 - 1 at both ends of the line (and so in
+// between), and so is every offset row x pitch + column x 4.
+bool FitsLanes(const PXLSampleWalk& walk, int32_t count) {
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  const int64_t last = count - 1;
+  const int64_t us[2] = {walk.u, walk.u + last * walk.du};
+  const int64_t vs[2] = {walk.v, walk.v + last * walk.dv};
+  for (int end = 0; end < 2; ++end)
+    if (us[end] < 0 || us[end] >= kLimit || vs[end] < 0 || vs[end] >= kLimit) return false;
+  const int64_t rows = std::max(vs[0], vs[1]) >> 16;
+  const int64_t columns = std::max(us[0], us[1]) >> 16;
+  return rows * std::llabs(walk.pitch) + 4 * columns < kLimit;
+}
+
+HALVO_TARGET_AVX2 void Avx2BlendOverSampled(uint32_t* target, const PXLSampleWalk& walk,
+                                            int32_t count, uint32_t scale) {
+  if (count <= 0) return;
+  if (!FitsLanes(walk, count)) {
+    PXLVectorKernels().blendOverSampled(target, walk, count, scale);
+    return;
+  }
+  // Lanes wrap modulo 2^32 like the 64-bit positions they stand for, so
+  // every position inside the line comes out exact; lanes past its end are
+  // masked off before they are read.
+  auto lane = [](int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); };
+  const __m256i steps = LaneIndexes();
+  __m256i u = _mm256_add_epi32(_mm256_set1_epi32(lane(walk.u)),
+                               _mm256_mullo_epi32(steps, _mm256_set1_epi32(lane(walk.du))));
+  __m256i v = _mm256_add_epi32(_mm256_set1_epi32(lane(walk.v)),
+                               _mm256_mullo_epi32(steps, _mm256_set1_epi32(lane(walk.dv))));
+  const __m256i du8 = _mm256_set1_epi32(lane(8 * walk.du));
+  const __m256i dv8 = _mm256_set1_epi32(lane(8 * walk.dv));
+  const __m256i pitch = _mm256_set1_epi32(lane(walk.pitch));
+  const __m256i force = _mm256_set1_epi32(lane(walk.forceAlpha));
+  const __m256i lanes = _mm256_set1_epi16(static_cast<int16_t>(scale));
+  const auto* pixels = reinterpret_cast<const int*>(walk.pixels);
+  for (int32_t i = 0; i < count; i += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
+    const bool whole = count - i >= 8;
+    const __m256i mask = whole ? _mm256_set1_epi32(-1) : LanesBelow(count - i);
+    const __m256i offsets =
+        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), pitch),
+                         _mm256_slli_epi32(_mm256_srli_epi32(u, 16), 2));
+    __m256i s = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, offsets, mask, 1);
+    s = _mm256_and_si256(_mm256_or_si256(s, force), mask);
+    if (_mm256_testz_si256(s, s)) continue;
+    if (scale != 256) s = ScaleBytes8(s, lanes);
+    if (whole)
+      Store8(target + i, BlendOver8(Load8(target + i), s));
+    else
+      StoreMasked(target + i, mask, BlendOver8(LoadMasked(target + i, mask), s));
+  }
+}
+
+}  // namespace
+
+const PXLLineKernels* PXLAvx2Kernels() {
+  if (!ProcessorHasAvx2()) return nullptr;
+  // Scaling and adding a colour stay with the 128-bit kernels: they run
+  // only on the rare lines that pass through the line buffer.
+  static const PXLLineKernels kernels = {
+      Avx2BlendOver,
+      Avx2BlendOverScaled,
+      PXLVectorKernels().scaleBytes,
+      PXLVectorKernels().addColour,
+      Avx2BlendOverRect,
+      Avx2BlendOverSampled,
+  };
+  return &kernels;
+}
+
+#else
+
+const PXLLineKernels* PXLAvx2Kernels() { return nullptr; }
+
+#endif
