@@ -127,13 +127,23 @@ bool FitsLanes(const PXLSampleWalk& walk, int32_t count) {
   return rows * std::llabs(walk.pitch) + 4 * columns < kLimit;
 }
 
-HALVO_TARGET_AVX2 void Avx2BlendOverSampled(uint32_t* target, const PXLSampleWalk& walk,
-                                            int32_t count, uint32_t scale) {
-  if (count <= 0) return;
-  if (!FitsLanes(walk, count)) {
-    PXLVectorKernels().blendOverSampled(target, walk, count, scale);
-    return;
-  }
+// The eight words at the lanes' positions where the mask is set (0
+// elsewhere), alpha forced, scaled by the lanes' factor when kScaled.
+template <bool kScaled>
+HALVO_TARGET_AVX2 inline __m256i Sample8(const int* pixels, __m256i pitch, __m256i u, __m256i v,
+                                         __m256i mask, __m256i force, __m256i lanes) {
+  const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), pitch),
+                                           _mm256_slli_epi32(_mm256_srli_epi32(u, 16), 2));
+  const __m256i s = _mm256_or_si256(
+      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, offsets, mask, 1), force);
+  return kScaled ? ScaleBytes8(s, lanes) : s;
+}
+
+// No test for empty groups here: it would wait for the gather, and the
+// blend leaves the target as it is under an empty word anyway.
+template <bool kScaled>
+HALVO_TARGET_AVX2 void BlendSampledLine(uint32_t* target, const PXLSampleWalk& walk,
+                                        int32_t count, uint32_t scale) {
   // Lanes wrap modulo 2^32 like the 64-bit positions they stand for, so
   // every position inside the line comes out exact; lanes past its end are
   // masked off before they are read.
@@ -149,21 +159,27 @@ HALVO_TARGET_AVX2 void Avx2BlendOverSampled(uint32_t* target, const PXLSampleWal
   const __m256i force = _mm256_set1_epi32(lane(walk.forceAlpha));
   const __m256i lanes = _mm256_set1_epi16(static_cast<int16_t>(scale));
   const auto* pixels = reinterpret_cast<const int*>(walk.pixels);
-  for (int32_t i = 0; i < count; i += 8, u = _mm256_add_epi32(u, du8), v = _mm256_add_epi32(v, dv8)) {
-    const bool whole = count - i >= 8;
-    const __m256i mask = whole ? _mm256_set1_epi32(-1) : LanesBelow(count - i);
-    const __m256i offsets =
-        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(v, 16), pitch),
-                         _mm256_slli_epi32(_mm256_srli_epi32(u, 16), 2));
-    __m256i s = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), pixels, offsets, mask, 1);
-    s = _mm256_and_si256(_mm256_or_si256(s, force), mask);
-    if (_mm256_testz_si256(s, s)) continue;
-    if (scale != 256) s = ScaleBytes8(s, lanes);
-    if (whole)
-      Store8(target + i, BlendOver8(Load8(target + i), s));
-    else
-      StoreMasked(target + i, mask, BlendOver8(LoadMasked(target + i, mask), s));
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i s = Sample8<kScaled>(pixels, pitch, u, v, _mm256_set1_epi32(-1), force, lanes);
+    Store8(target + i, BlendOver8(Load8(target + i), s));
+    u = _mm256_add_epi32(u, du8);
+    v = _mm256_add_epi32(v, dv8);
   }
+  if (i == count) return;
+  const __m256i mask = LanesBelow(count - i);
+  StoreMasked(target + i, mask, BlendOver8(LoadMasked(target + i, mask), Sample8<kScaled>(pixels, pitch, u, v, mask, force, lanes)));
+}
+
+HALVO_TARGET_AVX2 void Avx2BlendOverSampled(uint32_t* target, const PXLSampleWalk& walk,
+                                            int32_t count, uint32_t scale) {
+  if (count <= 0) return;
+  if (!FitsLanes(walk, count))
+    PXLVectorKernels().blendOverSampled(target, walk, count, scale);
+  else if (scale == 256)
+    BlendSampledLine<false>(target, walk, count, scale);
+  else
+    BlendSampledLine<true>(target, walk, count, scale);
 }
 
 }  // namespace
