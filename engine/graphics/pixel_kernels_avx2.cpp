@@ -112,6 +112,47 @@ HALVO_TARGET_AVX2 void Avx2BlendOverRect(uint8_t* target, ptrdiff_t targetPitch,
   }
 }
 
+// Each word's alpha in all four lanes of its sixteen-bit form.
+HALVO_TARGET_AVX2 inline __m256i BroadcastAlpha8(__m256i wide) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(wide, 0xFF), 0xFF);
+}
+
+// Adds the colour weighted by each word's alpha; eight words in sixteen-bit
+// lanes, as the 128-bit kernel does four.
+HALVO_TARGET_AVX2 inline __m256i AddColour8(__m256i s, __m256i colourLanes, bool mmxForm) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i aLow = BroadcastAlpha8(_mm256_unpacklo_epi8(s, zero));
+  const __m256i aHigh = BroadcastAlpha8(_mm256_unpackhi_epi8(s, zero));
+  __m256i termLow;
+  __m256i termHigh;
+  if (mmxForm) {
+    // (a (c + 1)) >> 8; the alpha lane multiplies by 0 + 0.
+    const __m256i cPlusOne = _mm256_add_epi16(
+        colourLanes, _mm256_setr_epi16(1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0));
+    termLow = _mm256_srli_epi16(_mm256_mullo_epi16(aLow, cPlusOne), 8);
+    termHigh = _mm256_srli_epi16(_mm256_mullo_epi16(aHigh, cPlusOne), 8);
+  } else {
+    // (c (a + 1)) >> 8; the alpha lane has c = 0.
+    const __m256i one = _mm256_set1_epi16(1);
+    termLow = _mm256_srli_epi16(_mm256_mullo_epi16(colourLanes, _mm256_add_epi16(aLow, one)), 8);
+    termHigh = _mm256_srli_epi16(_mm256_mullo_epi16(colourLanes, _mm256_add_epi16(aHigh, one)), 8);
+  }
+  return _mm256_adds_epu8(s, _mm256_packus_epi16(termLow, termHigh));
+}
+
+HALVO_TARGET_AVX2 void Avx2AddColour(uint32_t* words, int32_t count, uint32_t colour,
+                                     bool mmxForm) {
+  // The colour in the blue, green and red lanes of every word, 0 in alpha.
+  const __m256i colourLanes = _mm256_unpacklo_epi8(
+      _mm256_set1_epi32(static_cast<int>(colour & 0x00FFFFFFu)), _mm256_setzero_si256());
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    Store8(words + i, AddColour8(Load8(words + i), colourLanes, mmxForm));
+  if (i == count) return;
+  const __m256i mask = LanesBelow(count - i);
+  StoreMasked(words + i, mask, AddColour8(LoadMasked(words + i, mask), colourLanes, mmxForm));
+}
+
 // Whether the walk's sample positions and byte offsets fit 32-bit lanes:
 // the positions are in 0 ... 2^31 - 1 at both ends of the line (and so in
 // between), and so is every offset row x pitch + column x 4.
@@ -186,13 +227,13 @@ HALVO_TARGET_AVX2 void Avx2BlendOverSampled(uint32_t* target, const PXLSampleWal
 
 const PXLLineKernels* PXLAvx2Kernels() {
   if (!ProcessorHasAvx2()) return nullptr;
-  // Scaling and adding a colour stay with the 128-bit kernels: they run
-  // only on the rare lines that pass through the line buffer.
+  // Scaling alone stays with the 128-bit kernel: it serves only the rare
+  // lines with both an added colour and a transparency.
   static const PXLLineKernels kernels = {
       Avx2BlendOver,
       Avx2BlendOverScaled,
       PXLVectorKernels().scaleBytes,
-      PXLVectorKernels().addColour,
+      Avx2AddColour,
       Avx2BlendOverRect,
       Avx2BlendOverSampled,
   };
