@@ -9,15 +9,16 @@
 #include <cstdint>
 #include <random>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/collision.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_frame.h"
 #include "game/objects/object_manager.h"
+#include "game/play/player_status.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/resources/sound_table.h"
 
 namespace {
 
@@ -118,13 +119,16 @@ struct Scene {
   CGameParameters parameters;
   CPlayerStatus status;
   BenchStage stage;
+  CSoundTable sounds;  // without sounds: hits play nothing
+  ScopedGameServices services;
 
   Scene() {
     BuildMotions(motions);
     status.Initialize(&parameters);
-    gServices.motionTable = &motions;
-    gServices.gameParameters = &parameters;
-    gServices.playerStatus = &status;
+    services.Table().motionTable = &motions;
+    services.Table().gameParameters = &parameters;
+    services.Table().playerStatus = &status;
+    services.Table().soundTable = &sounds;
     std::mt19937 random(1998);
     for (int family = 0; family < kFamilyCount; ++family) {
       CObjectManager& pool = stage.Pool(family);
@@ -139,11 +143,6 @@ struct Scene {
     }
     if (stage.Pool(kFamilySc).GetObject(0) != nullptr)
       status.player = stage.Pool(kFamilySc).GetObject(0);
-  }
-  ~Scene() {
-    gServices.motionTable = nullptr;
-    gServices.gameParameters = nullptr;
-    gServices.playerStatus = nullptr;
   }
 };
 

@@ -37,6 +37,10 @@ struct MessageBoxRequest {
 // The answer a box gets when nobody can be asked.
 int DefaultMessageBoxAnswer(uint32_t style);
 
+// Writes the box as one line "caption: text" (UTF-8, line breaks as
+// spaces) to stderr, for a player who started the game from a terminal.
+void PrintMessageBoxLine(const MessageBoxRequest& request);
+
 // Shows a box; text and caption are code page 932.
 int ShowMessageBox(const char* ansiText, const char* ansiCaption, uint32_t style);
 

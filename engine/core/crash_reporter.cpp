@@ -209,14 +209,21 @@ void UninstallCrashReporter() { platform::UninstallCrashHandler(); }
 namespace {
 
 // Kept out of reach of the sanitizers, whose own checks would stop the
-// program before the processor faults.
+// program before the processor faults. The empty assembler statements hide
+// the operands from the optimiser: otherwise it replaces a division of a
+// known numerator by a comparison and drops a store it can prove pointless,
+// and the faults never happen in an optimised build.
 __attribute__((noinline, no_sanitize("undefined", "address"))) int DivideByZero(int numerator) {
-  volatile int zero = 0;
-  return numerator / zero;
+  int divisor = 0;
+  asm volatile("" : "+r"(numerator), "+r"(divisor));
+  int quotient = numerator / divisor;
+  asm volatile("" : "+r"(quotient));
+  return quotient;
 }
 
 __attribute__((noinline, no_sanitize("undefined", "address"))) void WriteToNull() {
-  int* volatile nowhere = nullptr;
+  volatile int* nowhere = nullptr;
+  asm volatile("" : "+r"(nowhere));
   *nowhere = 0;
 }
 

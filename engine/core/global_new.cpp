@@ -3,16 +3,34 @@
 // heap block given to plain delete still goes back to its heap. The
 // sanitizer build keeps the system's operators so that AddressSanitizer
 // sees every object.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "engine/core/heap.h"
+#include "engine/core/heap_allocator.h"
 #include "engine/core/library.h"
 
 // Referenced from heap.cpp: whoever links the heap links these operators.
 extern const char kYamGlobalNewLinked;
 const char kYamGlobalNewLinked = 1;
+
+namespace {
+std::atomic<NuvOutOfMemoryHandler> gOutOfMemoryHandler{nullptr};
+}  // namespace
+
+void nuvSetOutOfMemoryHandler(NuvOutOfMemoryHandler handler) {
+  gOutOfMemoryHandler.store(handler, std::memory_order_release);
+}
+
+void yamEndOutOfMemory() {
+  if (NuvOutOfMemoryHandler handler = gOutOfMemoryHandler.load(std::memory_order_acquire)) {
+    handler();
+  }
+  std::fputs("halvo: out of memory\n", stderr);
+  std::abort();
+}
 
 #if !defined(HALVO_SANITIZE)
 
@@ -48,10 +66,7 @@ void ReleaseAligned(void* data, std::align_val_t) { Release(data); }
 // The throwing forms never return null: without memory (and after the
 // player declined to retry) the program ends.
 void* OrEnd(void* data) {
-  if (data == nullptr) {
-    std::fputs("halvo: out of memory\n", stderr);
-    std::abort();
-  }
+  if (data == nullptr) yamEndOutOfMemory();
   return data;
 }
 

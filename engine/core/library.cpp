@@ -3,6 +3,7 @@
 #include "engine/core/library.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "engine/core/crash_reporter.h"
 #include "engine/core/heap.h"
@@ -19,9 +20,24 @@ struct TaskRecord {
 std::atomic<int> gTaskSlot{-1};
 std::atomic<int32_t> gLibraryCount{0};
 std::atomic<YAMHeap*> gSharedHeap{nullptr};
+std::atomic<YAMHeap*> gGraphicsHeap{nullptr};
+std::mutex gGraphicsHeapMutex;
+constexpr int32_t kGraphicsDumpLimit = 100;
 // Written while the library starts (and by the program on purpose), read
 // by every kernel without locking.
 std::atomic<uint32_t> gProcessorTypes{0};
+
+// Lists the graphics heap's blocks still in use; destroys the heap when
+// there are none, so that a later image starts a fresh one.
+void FreeGraphicsHeap() {
+  std::lock_guard<std::mutex> lock(gGraphicsHeapMutex);
+  YAMHeap* heap = gGraphicsHeap.load(std::memory_order_acquire);
+  if (heap == nullptr) return;
+  yamHeapDump(heap, kGraphicsDumpLimit);
+  if (yamHeapCheck(heap).blocksInUse != 0) return;
+  gGraphicsHeap.store(nullptr, std::memory_order_release);
+  yamHeapDestroy(heap);
+}
 
 bool SseEnabled() { return (gProcessorTypes.load(std::memory_order_relaxed) & kProcessorSse) != 0; }
 
@@ -59,6 +75,7 @@ int32_t nuvCloseLibrary() {
   const int slot = gTaskSlot.exchange(-1);
   if (slot >= 0) platform::TlsFree(slot);
   UninstallCrashReporter();
+  FreeGraphicsHeap();
   yamFreeGlobalHeap();
   yamHeapDestroy(gSharedHeap.exchange(nullptr));
   return 0;
@@ -110,3 +127,15 @@ uint32_t nuvGetEnabledProcessorType() { return gProcessorTypes.load(std::memory_
 bool nuvIsLibraryInitialized() { return gLibraryCount.load(std::memory_order_relaxed) > 0; }
 
 YAMHeap* nuvGetSharedHeap() { return gSharedHeap.load(); }
+
+YAMHeap* nuvGetGraphicsHeap() {
+  YAMHeap* heap = gGraphicsHeap.load(std::memory_order_acquire);
+  if (heap != nullptr) return heap;
+  std::lock_guard<std::mutex> lock(gGraphicsHeapMutex);
+  heap = gGraphicsHeap.load(std::memory_order_acquire);
+  if (heap == nullptr) {
+    heap = yamHeapCreate(0, 0, kYamHeapZeroFill, nullptr);
+    gGraphicsHeap.store(heap, std::memory_order_release);
+  }
+  return heap;
+}

@@ -27,9 +27,21 @@ void nuvEnableProcessorType(uint32_t types);
 void nuvDisableProcessorType(uint32_t types);
 uint32_t nuvGetEnabledProcessorType();
 
+// What the program does when plain new finds no memory. Unset, it prints
+// "halvo: out of memory" and aborts; a program may end its own way (the
+// handler must not return). Release builds only: the sanitizer builds keep
+// the system's operators, which throw std::bad_alloc.
+using NuvOutOfMemoryHandler = void (*)();
+void nuvSetOutOfMemoryHandler(NuvOutOfMemoryHandler handler);
+
 // --- engine-internal ---------------------------------------------------
 
 bool nuvIsLibraryInitialized();
 // The heap created with the library (zero-filling), parent of the
 // decoders' heaps; null while the library is closed.
 YAMHeap* nuvGetSharedHeap();
+// The graphics heap: image buffers and the render contexts' heaps. Made
+// on first use (also without the library); the last close lists its
+// blocks still in use with the global heap's and destroys it when it is
+// empty, else keeps it for the code that still holds them.
+YAMHeap* nuvGetGraphicsHeap();

@@ -27,19 +27,28 @@ bool IsIdentity(const float* m) {
 
 bool IsTrueColour(int32_t bitsPerPixel) { return bitsPerPixel == 24 || bitsPerPixel == 32; }
 
+// A context's private heap starts this large, inside the graphics heap.
+constexpr size_t kContextHeapBytes = 8192;
+
 template <typename T>
-T* AllocateArray(int32_t count) {
-  return static_cast<T*>(yamHeapAllocate(nullptr, sizeof(T) * static_cast<size_t>(count), 0));
+T* AllocateArray(YAMHeap* heap, int32_t count) {
+  return static_cast<T*>(yamHeapAllocate(heap, sizeof(T) * static_cast<size_t>(count), 0));
 }
 
 }  // namespace
 
 PXLRenderContext* PXLRenderContext::Create() {
-  void* raw = yamHeapAllocate(nullptr, sizeof(PXLRenderContext) + 15, 0);
-  if (raw == nullptr) return nullptr;
+  YAMHeap* heap = yamHeapCreate(kContextHeapBytes, 0, 0, nuvGetGraphicsHeap());
+  if (heap == nullptr) return nullptr;
+  void* raw = yamHeapAllocate(heap, sizeof(PXLRenderContext) + 15, 0);
+  if (raw == nullptr) {
+    yamHeapDestroy(heap);
+    return nullptr;
+  }
   const auto address = (reinterpret_cast<uintptr_t>(raw) + 15) & ~static_cast<uintptr_t>(15);
   auto* context = new (reinterpret_cast<void*>(address)) PXLRenderContext();
   context->allocation_ = raw;
+  context->heap_ = heap;
   return context;
 }
 
@@ -47,15 +56,17 @@ PXLRenderContext* CreateRenderContext() { return PXLRenderContext::Create(); }
 
 void PXLRenderContext::Destroy() {
   void* raw = allocation_;
+  YAMHeap* heap = heap_;
   this->~PXLRenderContext();
-  yamHeapFree(nullptr, raw, 0);
+  yamHeapFree(heap, raw, 0);
+  yamHeapDestroy(heap);
 }
 
 PXLRenderContext::~PXLRenderContext() {
-  yamHeapFree(nullptr, line_, 0);
-  yamHeapFree(nullptr, polygon_, 0);
-  yamHeapFree(nullptr, polygonScratch_, 0);
-  yamHeapFree(nullptr, polygonRuns_, 0);
+  yamHeapFree(heap_, line_, 0);
+  yamHeapFree(heap_, polygon_, 0);
+  yamHeapFree(heap_, polygonScratch_, 0);
+  yamHeapFree(heap_, polygonRuns_, 0);
 }
 
 void PXLRenderContext::SetProcessorTypes(uint32_t types) {
@@ -67,9 +78,9 @@ void PXLRenderContext::UseLibraryProcessorTypes() { useLibraryTypes_ = true; }
 
 bool PXLRenderContext::ReserveLine(int32_t count) {
   if (count <= lineCapacity_) return true;
-  auto* line = AllocateArray<uint32_t>(count);
+  auto* line = AllocateArray<uint32_t>(heap_, count);
   if (line == nullptr) return false;
-  yamHeapFree(nullptr, line_, 0);
+  yamHeapFree(heap_, line_, 0);
   line_ = line;
   lineCapacity_ = count;
   return true;
@@ -77,18 +88,18 @@ bool PXLRenderContext::ReserveLine(int32_t count) {
 
 bool PXLRenderContext::ReservePolygon(int32_t count) {
   if (count <= polygonCapacity_) return true;
-  auto* points = AllocateArray<float>(2 * count);
-  auto* scratch = AllocateArray<double>(count);
-  auto* runs = AllocateArray<int32_t>(2 * count);
+  auto* points = AllocateArray<float>(heap_, 2 * count);
+  auto* scratch = AllocateArray<double>(heap_, count);
+  auto* runs = AllocateArray<int32_t>(heap_, 2 * count);
   if (points == nullptr || scratch == nullptr || runs == nullptr) {
-    yamHeapFree(nullptr, points, 0);
-    yamHeapFree(nullptr, scratch, 0);
-    yamHeapFree(nullptr, runs, 0);
+    yamHeapFree(heap_, points, 0);
+    yamHeapFree(heap_, scratch, 0);
+    yamHeapFree(heap_, runs, 0);
     return false;
   }
-  yamHeapFree(nullptr, polygon_, 0);
-  yamHeapFree(nullptr, polygonScratch_, 0);
-  yamHeapFree(nullptr, polygonRuns_, 0);
+  yamHeapFree(heap_, polygon_, 0);
+  yamHeapFree(heap_, polygonScratch_, 0);
+  yamHeapFree(heap_, polygonRuns_, 0);
   polygon_ = points;
   polygonScratch_ = scratch;
   polygonRuns_ = runs;

@@ -10,6 +10,7 @@
 // the results stated at each.
 #include <cstdint>
 
+#include "engine/core/heap.h"
 #include "engine/graphics/draw_params.h"
 #include "engine/graphics/pixel_kernels.h"
 #include "engine/graphics/span_geometry.h"
@@ -17,8 +18,10 @@
 
 class PXLRenderContext : public PXLDrawInterface {
  public:
-  // A context from the engine's heap, 16-byte aligned; null when memory
-  // runs out. Destroy gives it back.
+  // A context 16-byte aligned in a private heap of its own (8192 bytes to
+  // start with, inside the graphics heap), which also holds its line and
+  // polygon buffers; null when memory runs out. Destroy gives back the
+  // context and its heap.
   static PXLRenderContext* Create();
   void Destroy();
 
@@ -105,6 +108,7 @@ class PXLRenderContext : public PXLDrawInterface {
   bool ReservePolygon(int32_t count);
 
   void* allocation_ = nullptr;
+  YAMHeap* heap_ = nullptr;
   PXLImageInfo* target_ = nullptr;
   PXLImageInfo* depthTarget_ = nullptr;
   uint32_t sceneFlags_ = 0;

@@ -9,8 +9,8 @@
 // the quality setting and a per-macroblock scale, thinned where bits cost
 // more than the error they save, and Huffman coded. Halved colour
 // differences are chosen for the colours the decoder makes of them. A
-// lapped picture gets a frame coded with the cosine transform (H2 = 1)
-// when that weighs less in error and bits. With the filter option the
+// lapped picture may, when asked, get a frame coded with the cosine
+// transform (H2 = 1) when that weighs less in error and bits. With the filter option the
 // decoder's smoothing is switched on for the macroblocks it brings closer
 // to the picture (typically flat ones).
 #include <cstdint>
@@ -38,9 +38,10 @@ struct BlockTransformOptions {
   uint32_t sampling = kChromaHalf;               // or kChromaFull
   bool filter = false;     // smoothing where it helps (32-bit decoding only)
   bool bottomUp = false;   // rows coded bottom row first (positive height)
-  // Lapped pictures may hold a frame coded with the cosine transform (H2 =
-  // 1) when that weighs less in error and bits.
-  bool cosineFrameAllowed = true;
+  // With the lapped transformation: also code the picture with the cosine
+  // transform and keep that frame (H2 = 1) when it weighs less in error and
+  // bits. Off, a lapped picture always gets a lapped frame.
+  bool cosineFrameAllowed = false;
 };
 
 // 0 on success; 1 for a picture or options the codecs do not take.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/core/heap.h"
+#include "engine/core/library.h"
 
 namespace {
 
@@ -16,9 +17,7 @@ struct HiddenHeader {
 };
 static_assert(sizeof(HiddenHeader) == 16);
 
-// The graphics heap. The heap manager's named heaps are not offered yet,
-// so image memory comes from the global heap.
-YAMHeap* GraphicsHeap() { return nullptr; }
+YAMHeap* GraphicsHeap() { return nuvGetGraphicsHeap(); }
 
 size_t AlignUp16(size_t value) { return (value + 15) & ~static_cast<size_t>(15); }
 

@@ -14,13 +14,6 @@ void DecodeWords(const uint8_t* bytes, Record* record) {
   std::memcpy(record, words, sizeof(Record));
 }
 
-template <typename Record>
-void EncodeWords(const Record& record, uint8_t* bytes) {
-  uint32_t words[sizeof(Record) / 4];
-  std::memcpy(words, &record, sizeof(Record));
-  for (size_t i = 0; i < sizeof(Record) / 4; ++i) StoreLE32(bytes + i * 4, words[i]);
-}
-
 bool TagIs(const KVBRecord* record, const char* tag) {
   return record != nullptr && std::memcmp(record->tag, tag, 8) == 0;
 }
@@ -30,9 +23,6 @@ bool TagIs(const KVBRecord* record, const char* tag) {
 void DecodeQVIFileHeader(const uint8_t* bytes, QVIFileHeader* header) { DecodeWords(bytes, header); }
 void DecodeQVIImageInfo(const uint8_t* bytes, QVIImageInfo* info) { DecodeWords(bytes, info); }
 void DecodeQVISoundInfo(const uint8_t* bytes, QVISoundInfo* info) { DecodeWords(bytes, info); }
-void EncodeQVIFileHeader(const QVIFileHeader& header, uint8_t* bytes) { EncodeWords(header, bytes); }
-void EncodeQVIImageInfo(const QVIImageInfo& info, uint8_t* bytes) { EncodeWords(info, bytes); }
-void EncodeQVISoundInfo(const QVISoundInfo& info, uint8_t* bytes) { EncodeWords(info, bytes); }
 
 EWideString DecodeQVIText(const uint8_t* bytes, uint32_t length) {
   EWideString text;

@@ -88,13 +88,11 @@ inline constexpr char kQVITagSoundStream[] = "SoundStm";
 
 inline constexpr uint32_t kQVIPaletteBytes = 1024;  // 256 entries of blue, green, red, 0
 
-// Body decoders and encoders of the fixed records (little-endian words).
+// Body decoders of the fixed records (little-endian words); the encoders
+// are with the writers.
 void DecodeQVIFileHeader(const uint8_t* bytes, QVIFileHeader* header);
 void DecodeQVIImageInfo(const uint8_t* bytes, QVIImageInfo* info);
 void DecodeQVISoundInfo(const uint8_t* bytes, QVISoundInfo* info);
-void EncodeQVIFileHeader(const QVIFileHeader& header, uint8_t* bytes);
-void EncodeQVIImageInfo(const QVIImageInfo& info, uint8_t* bytes);
-void EncodeQVISoundInfo(const QVISoundInfo& info, uint8_t* bytes);
 
 // A text record body: UTF-16LE after the bytes 0xFF 0xFE, otherwise text in
 // the system code page.

@@ -1,8 +1,25 @@
 #include "engine/media/qvi_writer.h"
 
+#include <cstring>
+
 #include "engine/core/heap.h"
 #include "engine/media/kvb_writer.h"
 #include "engine/media/little_endian.h"
+
+namespace {
+
+template <typename Record>
+void EncodeWords(const Record& record, uint8_t* bytes) {
+  uint32_t words[sizeof(Record) / 4];
+  std::memcpy(words, &record, sizeof(Record));
+  for (size_t i = 0; i < sizeof(Record) / 4; ++i) StoreLE32(bytes + i * 4, words[i]);
+}
+
+}  // namespace
+
+void EncodeQVIFileHeader(const QVIFileHeader& header, uint8_t* bytes) { EncodeWords(header, bytes); }
+void EncodeQVIImageInfo(const QVIImageInfo& info, uint8_t* bytes) { EncodeWords(info, bytes); }
+void EncodeQVISoundInfo(const QVISoundInfo& info, uint8_t* bytes) { EncodeWords(info, bytes); }
 
 int WriteQVIFileHeaderRecord(KVBFile* container, const QVIFileHeader& header) {
   uint8_t bytes[sizeof(QVIFileHeader)];

@@ -11,6 +11,11 @@
 // text in the system code page.
 enum class QVITextEncoding { kUtf16, kCodePage };
 
+// Body encoders of the fixed records (little-endian words).
+void EncodeQVIFileHeader(const QVIFileHeader& header, uint8_t* bytes);
+void EncodeQVIImageInfo(const QVIImageInfo& info, uint8_t* bytes);
+void EncodeQVISoundInfo(const QVISoundInfo& info, uint8_t* bytes);
+
 // Each writes one complete record at the current position of a container
 // being written; 0 on success, 1 on a short write.
 int WriteQVIFileHeaderRecord(KVBFile* container, const QVIFileHeader& header);

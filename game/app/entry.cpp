@@ -1,9 +1,11 @@
 #include "game/app/entry.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/crash_reporter.h"
 #include "engine/core/library.h"
@@ -13,6 +15,7 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
+#include "platform/signals.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -108,16 +111,25 @@ int RunGameProgram(const RunOptions& options) {
   auto window = std::make_unique<EGameWindow>(app.get());
 
   const std::string caption = platform::Utf8ToAnsi(kCaptionUtf8);
-  if (app->Initialize(window->GetHandle()) != 0 ||
-      window->CreateGameWindow(caption.c_str(), 0, kGameWidth, kGameHeight, 0, 60, nullptr)) {
+  bool failed = app->Initialize(window->GetHandle()) != 0;
+  if (!failed && platform::TerminationRequested()) {
+    // Ctrl+C or SIGTERM while the data loaded (a message box was up, say):
+    // no window is made, the game thread ends at its first pass.
+    app->StartWithoutWindow();
+  } else if (!failed) {
+    failed = window->CreateGameWindow(caption.c_str(), 0, kGameWidth, kGameHeight, 0, 60,
+                                      nullptr) != nullptr;
+    if (!failed) {
+      window->SetIcon(MakeWindowIcon());
+      window->Invalidate();
+      window->SetScreenSize(kGameWidth, kGameHeight, 16, 0);
+    }
+  }
+  if (failed) {
     window.reset();
     app.reset();
     return 1;
   }
-
-  window->SetIcon(MakeWindowIcon());
-  window->Invalidate();
-  window->SetScreenSize(kGameWidth, kGameHeight, 16, 0);
 
   platform::WindowSystem& windows = platform::Backend::Get().Windows();
   platform::Event& gameThreadEnded = app->GetThread().Finished();
@@ -127,9 +139,24 @@ int RunGameProgram(const RunOptions& options) {
     while (windows.PeekMessage(&message)) windows.DispatchMessage(message);
   }
 
+  // A script asking for pictures must be able to tell when it got none.
+  const std::vector<ScreenshotRequest> unwritten = app->UnwrittenScreenshots();
+  const uint64_t frames = app->GetLogicalFrameCount();
+  for (const ScreenshotRequest& shot : unwritten) {
+    if (shot.frame < frames) {
+      std::fprintf(stderr, "halvo: the screenshot of frame %" PRIu64 " was not written to %s\n",
+                   shot.frame, shot.path.c_str());
+    } else {
+      std::fprintf(stderr,
+                   "halvo: the game ended after %" PRIu64 " logical frames, before frame %" PRIu64
+                   ": its screenshot %s was not written\n",
+                   frames, shot.frame, shot.path.c_str());
+    }
+  }
+
   window->CloseGameWindow();
   window.reset();
   app.reset();
   nuvCloseLibrary();
-  return 0;
+  return unwritten.empty() ? 0 : kExitScreenshotMissing;
 }

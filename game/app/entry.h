@@ -5,5 +5,8 @@
 #include "game/app/command_line.h"
 
 // The process exit status: 0 after a normal run, 1 when initialisation or
-// window creation failed or the data folder cannot be used.
+// window creation failed or the data folder cannot be used, 3 when the run
+// ended without writing every screenshot it was asked for (each missing
+// one is named on stderr).
+inline constexpr int kExitScreenshotMissing = 3;
 int RunGameProgram(const RunOptions& options);

@@ -5,8 +5,8 @@
 
 #include "engine/core/library.h"
 #include "game/app/frame_pacing.h"
-#include "game/app/services.h"
-#include "game/scenes/register_scenes.h"
+#include "game/frame/services.h"
+#include "game/app/register_scenes.h"
 #include "platform/backend.h"
 #include "platform/message_box.h"
 #include "platform/png_writer.h"
@@ -27,7 +27,7 @@ ENUV_GameApp::ENUV_GameApp() = default;
 ENUV_GameApp::~ENUV_GameApp() {
   // The scene manager outlives the sound table it would step.
   sceneManager_.SetFrameStep({});
-  gServices = GameServices{};
+  services_.reset();
 }
 
 int ENUV_GameApp::Initialize(platform::WindowHandle) {
@@ -37,38 +37,40 @@ int ENUV_GameApp::Initialize(platform::WindowHandle) {
   sceneManager_.Reset();
   sceneManager_.SetOwner(this);
   sceneManager_.SetFrameBuffer(&frameBuffer_);
-  gServices.sceneManager = &sceneManager_;
+  services_.emplace();
+  GameServices& services = services_->Table();
+  services.sceneManager = &sceneManager_;
 
   RegisterGameScenes();
 
   imageTable_.Define(kImageListPath);
-  gServices.imageTable = &imageTable_;
+  services.imageTable = &imageTable_;
   soundTable_.Define(kSoundDefinitionPath);
-  gServices.soundTable = &soundTable_;
+  services.soundTable = &soundTable_;
   sceneManager_.SetFrameStep([this] { soundTable_.FrameStep(); });
   spriteTable_.Define(kSpriteListPath);
-  gServices.spriteTable = &spriteTable_;
+  services.spriteTable = &spriteTable_;
   motionTable_.Define(kMotionListPath);
-  gServices.motionTable = &motionTable_;
+  services.motionTable = &motionTable_;
 
   // Writing the save data straight back makes the file exist after the
   // first start.
   gameParameters_.SetDefaults();
   gameParameters_.Load(kSaveDataPath);
   gameParameters_.Save(kSaveDataPath);
-  gServices.gameParameters = &gameParameters_;
+  services.gameParameters = &gameParameters_;
 
   playerStatus_.Initialize(&gameParameters_);
-  gServices.playerStatus = &playerStatus_;
+  services.playerStatus = &playerStatus_;
 
   if (joyStickManager_.Open(kJoystickAxisRange, kJoystickDeadZone) != kJoyStickOpened) {
     platform::ShowMessageBox("JoyStickManager failed on initialize", "error", platform::kMbOk);
     return -1;
   }
-  gServices.joyStickManager = &joyStickManager_;
+  services.joyStickManager = &joyStickManager_;
   keyTable_ = joyStickManager_.CreateKeyTable();
-  gServices.keyTable = keyTable_;
-  gServices.userKeyAssignment = &userKeyAssignment_;
+  services.keyTable = keyTable_;
+  services.userKeyAssignment = &userKeyAssignment_;
   userKeyAssignment_.SetKeyTable(keyTable_);
   userKeyAssignment_.Load(kUserKeyPath);
   userKeyAssignment_.Apply();
@@ -138,6 +140,7 @@ void ENUV_GameApp::WriteDueScreenshots() {
   // A pass may advance several frames; a picture asked for a frame that was
   // passed over is the next one drawn.
   screenshotDone_.resize(run_.screenshots.size(), false);
+  screenshotWritten_.resize(run_.screenshots.size(), false);
   for (size_t i = 0; i < run_.screenshots.size(); ++i) {
     const ScreenshotRequest& shot = run_.screenshots[i];
     if (screenshotDone_[i] || shot.frame > logicalFrames_) continue;
@@ -146,7 +149,18 @@ void ENUV_GameApp::WriteDueScreenshots() {
         shot.path, reinterpret_cast<const uint8_t*>(frameBuffer_.Pixels()),
         frameBuffer_.Width(), frameBuffer_.Height(), frameBuffer_.Stride());
     if (!error.empty()) std::fprintf(stderr, "halvo: %s\n", error.c_str());
+    screenshotWritten_[i] = error.empty();
   }
+}
+
+std::vector<ScreenshotRequest> ENUV_GameApp::UnwrittenScreenshots() const {
+  std::vector<ScreenshotRequest> unwritten;
+  for (size_t i = 0; i < run_.screenshots.size(); ++i) {
+    if (i >= screenshotWritten_.size() || !screenshotWritten_[i]) {
+      unwritten.push_back(run_.screenshots[i]);
+    }
+  }
+  return unwritten;
 }
 
 uint32_t ENUV_GameApp::Run() {

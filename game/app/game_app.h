@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,17 @@
 #include "engine/window/game_window.h"
 #include "engine/window/thread.h"
 #include "game/app/command_line.h"
-#include "game/app/frame_buffer.h"
 #include "game/app/input_replay.h"
+#include "game/frame/frame_buffer.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/sprite_table.h"
+#include "game/play/player_status.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/image_table.h"
 #include "game/resources/sound_table.h"
 #include "game/resources/user_key_assignment.h"
-#include "game/scenes/scene_manager.h"
-#include "game/stages/player_status.h"
+#include "game/scene/scene_manager.h"
 #include "platform/sync.h"
 
 inline constexpr int32_t kGameWidth = 640;
@@ -56,11 +58,17 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   int PreFilterMessage(EWindowMessage* message) override { return 0; }
   uint32_t Run() override;
   uint32_t CountFrameSteps();
+  // Lets the game thread begin without a window (the end was asked for
+  // while loading): it leaves at its first loop pass.
+  void StartWithoutWindow() { startEvent_.Set(); }
 
   CSceneManager& GetSceneManager() { return sceneManager_; }
   CGameFrameBuffer& GetFrameBuffer() { return frameBuffer_; }
   bool IsFullScreenWanted() const { return gameParameters_.ReadFullScreen() != 0; }
   uint64_t GetLogicalFrameCount() const { return logicalFrames_; }
+  // The screenshots asked for that have no file: the game ended before
+  // their frame, or the file could not be written.
+  std::vector<ScreenshotRequest> UnwrittenScreenshots() const;
 
  private:
   InputRecord ReadInput();
@@ -87,8 +95,12 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   // Destroyed before the manager, which frees the key table it applies to.
   CUserKeyAssignment userKeyAssignment_;
   CKeyTable* keyTable_ = nullptr;  // owned by the joystick manager
+  // The services table game code reaches the parts above through;
+  // installed while the application initialises.
+  std::optional<ScopedGameServices> services_;
 
   RunControl run_;
   uint64_t logicalFrames_ = 0;
-  std::vector<bool> screenshotDone_;
+  std::vector<bool> screenshotDone_;     // tried, written or not
+  std::vector<bool> screenshotWritten_;
 };

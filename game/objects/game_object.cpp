@@ -1,6 +1,6 @@
 #include "game/objects/game_object.h"
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
@@ -156,7 +156,7 @@ void CGameObject::EndFrame() {
 
 void CGameObject::Draw() {
   if (spriteId < 0 || hiddenTimer > 0) return;
-  const CSpriteTable* sprites = gServices.spriteTable;
+  const CSpriteTable* sprites = NeedService(Services().spriteTable, "spriteTable");
   if (sprites == nullptr || stage == nullptr) return;
 
   if (blinkTimer > 0) {
@@ -274,6 +274,6 @@ void CGameObject::RunConstructor() { motion::RunConstructor(this); }
 void CGameObject::RunDestructor() { motion::RunDestructor(this); }
 
 const CMotionProgram* CGameObject::GetMotionProgram() const {
-  const CMotionTable* table = gServices.motionTable;
+  const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   return table != nullptr ? table->GetProgram(motionId) : nullptr;
 }

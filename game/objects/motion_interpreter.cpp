@@ -1,18 +1,20 @@
 #include "game/objects/motion_interpreter.h"
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace motion {
 namespace detail {
 
 int32_t* Buffer(int32_t b) {
-  if (b < 0 || b >= kStageVariableCount || gServices.gameParameters == nullptr) return nullptr;
-  int32_t* buffers = gServices.gameParameters->GetStageVariables();
+  // Without a parameter record the buffer instructions do nothing.
+  CGameParameters* parameters = Services().gameParameters;
+  if (b < 0 || b >= kStageVariableCount || parameters == nullptr) return nullptr;
+  int32_t* buffers = parameters->GetStageVariables();
   return buffers != nullptr ? buffers + b : nullptr;
 }
 
@@ -51,7 +53,7 @@ Step Execute(CGameObject& self, const MotionInstruction& instruction) {
 }
 
 const CMotionProgram* ProgramOf(const CGameObject& object) {
-  const CMotionTable* table = gServices.motionTable;
+  const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   return table != nullptr ? table->GetProgram(object.motionId) : nullptr;
 }
 
@@ -65,8 +67,8 @@ void Run(CGameObject* object) {
     return;
   }
   CGameObject& self = *object;
-  self.playerCharacter =
-      gServices.playerStatus != nullptr ? gServices.playerStatus->player : nullptr;
+  const CPlayerStatus* status = NeedService(Services().playerStatus, "playerStatus");
+  self.playerCharacter = status != nullptr ? status->player : nullptr;
 
   for (int32_t executed = 0; executed < kMotionRunLimit; ++executed) {
     // Looked up afresh each time: a change of motion goes on at once in

@@ -1,7 +1,7 @@
 // Instructions that act beyond the object's movement: creating and
 // generating objects, the animation channel, dying, the combat values and
 // sound.
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
 #include "game/objects/object_manager.h"
@@ -123,7 +123,8 @@ void ExecuteActions(CGameObject& self, const MotionInstruction& in) {
       self.life = 0;
       break;
     case kSound:
-      if (gServices.soundTable != nullptr) gServices.soundTable->Play(a[0], a[1] != 0 ? 1 : 0);
+      if (CSoundTable* sounds = NeedService(Services().soundTable, "soundTable"))
+        sounds->Play(a[0], a[1] != 0 ? 1 : 0);
       break;
     default:
       break;

@@ -1,8 +1,8 @@
 // Flow instructions: stop, jumps to labels, changes of motion and skips.
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace motion::detail {
 namespace {
@@ -15,7 +15,7 @@ void JumpToLabel(CGameObject& self, int32_t label) {
 }
 
 void ChangeMotion(CGameObject& self, int32_t motionId) {
-  const CMotionTable* table = gServices.motionTable;
+  const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   if (table == nullptr || table->GetProgram(motionId) == nullptr) return;
   self.motionId = static_cast<int16_t>(motionId);
   self.pc = 0;
@@ -32,7 +32,8 @@ bool Check(CGameObject& self, const MotionInstruction& in, int32_t which) {
 }
 
 bool BurstOn() {
-  return gServices.playerStatus != nullptr && gServices.playerStatus->burst != 0;
+  const CPlayerStatus* status = NeedService(Services().playerStatus, "playerStatus");
+  return status != nullptr && status->burst != 0;
 }
 
 }  // namespace

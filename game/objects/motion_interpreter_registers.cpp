@@ -2,7 +2,7 @@
 // division by zero leaves the register as it was.
 #include "game/objects/motion_interpreter_internal.h"
 #include "game/objects/motion_opcodes.h"
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 
 namespace motion::detail {
 namespace {

@@ -9,7 +9,9 @@
 // object's program counter is.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "engine/core/heap_allocator.h"
+#include "engine/core/yam_object.h"
 
 inline constexpr const char* kMotionListPath = "Motion\\DefineMotion.txt";
 
@@ -58,13 +60,15 @@ class CMotionProgram {
   int16_t GetEntry(MotionEntry kind) const { return flagEntries[static_cast<int>(kind)]; }
 
   int32_t instructionCount = 0;
-  std::vector<MotionInstruction> instructions;
+  YamVector<MotionInstruction> instructions;
   int16_t labels[kMotionLabelCount];
   int16_t flagEntries[kMotionEntryCount];
 };
 
 class CMotionTable {
  public:
+  YAM_HEAP_OPERATORS
+
   CMotionTable() = default;
   CMotionTable(const CMotionTable&) = delete;
   CMotionTable& operator=(const CMotionTable&) = delete;
@@ -87,5 +91,5 @@ class CMotionTable {
   }
 
  private:
-  std::vector<CMotionProgram> programs_;
+  YamVector<CMotionProgram> programs_;
 };

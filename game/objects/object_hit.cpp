@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/app/services.h"
+#include "game/frame/services.h"
 #include "game/objects/collision.h"
 #include "game/objects/object_manager.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/sound_table.h"
-#include "game/stages/player_status.h"
+#include "game/play/player_status.h"
 
 namespace {
 
@@ -37,11 +37,12 @@ constexpr int32_t kMultiplierRise = 32;  // pixels above the destroyed object
 bool HasAll(int32_t flags, int32_t bits) { return (flags & bits) == bits; }
 
 void PlaySound(int32_t id) {
-  if (gServices.soundTable != nullptr) gServices.soundTable->Play(id, 0);
+  if (CSoundTable* sounds = NeedService(Services().soundTable, "soundTable")) sounds->Play(id, 0);
 }
 
 int32_t Parameter(int index) {
-  return gServices.gameParameters != nullptr ? gServices.gameParameters->Get(index) : 0;
+  const CGameParameters* parameters = NeedService(Services().gameParameters, "gameParameters");
+  return parameters != nullptr ? parameters->Get(index) : 0;
 }
 
 CObjectManager* Pool(const CGameObject& object, ObjectFamily family) {
@@ -55,7 +56,7 @@ void CreateIn(CObjectManager* pool, int32_t type, int32_t x, int32_t y) {
 // The player character picks up an item: life or weapon power by the
 // item's type; every item is used up and refreshes a running chain.
 void PickUp(CGameObject& player, CGameObject& item) {
-  CPlayerStatus* status = gServices.playerStatus;
+  CPlayerStatus* status = NeedService(Services().playerStatus, "playerStatus");
   const int32_t levelLife =
       status != nullptr ? Parameter(game_table::kLevelLife + status->level) : 0;
   const int32_t type = item.GetTypeNumber();
@@ -105,7 +106,7 @@ void ShowDigits(CObjectManager* effects, int32_t value, int32_t firstType, int32
 // brings down a character, and shown where the object was.
 void Score(const CGameObject& self, const CGameObject& other, int32_t x, int32_t y,
            bool shotDownCharacter) {
-  CPlayerStatus* status = gServices.playerStatus;
+  CPlayerStatus* status = NeedService(Services().playerStatus, "playerStatus");
   if (status == nullptr) return;
   const int32_t s = std::max(other.score, 0);
   int32_t multiplier = 100;

@@ -5,7 +5,7 @@
 // collision pass reach their stage only through it.
 #include <cstdint>
 
-#include "game/scenes/camera.h"
+#include "game/frame/camera.h"
 
 class CObjectManager;
 

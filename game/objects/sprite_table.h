@@ -4,9 +4,10 @@
 // through the cells. "Sprite\DefineSprite.txt" names one pattern file per
 // sprite id; all are read once at start-up.
 #include <cstdint>
-#include <vector>
 
-#include "game/app/draw_list.h"
+#include "engine/core/heap_allocator.h"
+#include "engine/core/yam_object.h"
+#include "game/frame/draw_list.h"
 
 inline constexpr const char* kSpriteListPath = "Sprite\\DefineSprite.txt";
 
@@ -16,19 +17,19 @@ struct CSpriteHotSpot {
 };
 
 struct CSpriteChannel {
-  std::vector<int32_t> cells;
+  YamVector<int32_t> cells;
   int32_t duration = 0;  // frames each cell is shown
 };
 
 struct CSpritePattern {
   int32_t planeId = 0;  // image id the cells are cut from
   int32_t rectCount = 0;
-  std::vector<CDrawRect> rects;  // right exclusive, bottom inclusive
-  std::vector<CSpriteHotSpot> hotSpots;
-  std::vector<int16_t> enlarge;  // 1/255 units; 255 = natural size
-  std::vector<int16_t> trans;    // added to the drawing's transparency
+  YamVector<CDrawRect> rects;  // right exclusive, bottom inclusive
+  YamVector<CSpriteHotSpot> hotSpots;
+  YamVector<int16_t> enlarge;  // 1/255 units; 255 = natural size
+  YamVector<int16_t> trans;    // added to the drawing's transparency
   int32_t channelCount = 0;
-  std::vector<CSpriteChannel> channels;
+  YamVector<CSpriteChannel> channels;
 };
 
 // The cell bounds relative to the object's position.
@@ -41,6 +42,8 @@ struct CSpriteBounds {
 
 class CSpriteTable {
  public:
+  YAM_HEAP_OPERATORS
+
   CSpriteTable() = default;
   CSpriteTable(const CSpriteTable&) = delete;
   CSpriteTable& operator=(const CSpriteTable&) = delete;
@@ -74,5 +77,5 @@ class CSpriteTable {
  private:
   static void ReadPattern(const char* path, CSpritePattern* pattern);
 
-  std::vector<CSpritePattern> patterns_;
+  YamVector<CSpritePattern> patterns_;
 };

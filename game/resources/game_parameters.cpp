@@ -50,7 +50,7 @@ void CGameParameters::SetDefaults() {
   recordScore[0] = 0;
   recordScore[1] = 0;
   currentRecord = 0;
-  if (!stageVariables) stageVariables = std::make_unique<int32_t[]>(kStageVariableCount);
+  if (!stageVariables) stageVariables = YamMakeZeroedArray<int32_t>(kStageVariableCount);
   ClearStageVariables();
 }
 

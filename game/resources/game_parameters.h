@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/core/heap_allocator.h"
+
 // Where the roles sit in the tuning table. Per-character rows hold one
 // value for each of the characters 0, 1 and 2.
 namespace game_table {
@@ -107,5 +109,5 @@ class CGameParameters {
   uint8_t secondClearFlag = 0;
   int32_t recordScore[2] = {0, 0};
   int32_t currentRecord = 0;
-  std::unique_ptr<int32_t[]> stageVariables;
+  std::unique_ptr<int32_t[], YamHeapFreeBlock> stageVariables;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/strings.h"
+#include "engine/core/yam_object.h"
 #include "engine/media/pxl_image.h"
 
 class CommandFileContext;
@@ -19,6 +20,8 @@ inline constexpr int32_t kNoImageId = 99999999;
 
 class CImageTable {
  public:
+  YAM_HEAP_OPERATORS
+
   CImageTable() = default;
   // Releases the pictures of the resident ids, then the arrays.
   ~CImageTable();

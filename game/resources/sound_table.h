@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/core/strings.h"
+#include "engine/core/yam_object.h"
 #include "engine/sound/tuv_sound_stream.h"
 #include "engine/sound/wave_mixing_server.h"
 
@@ -15,6 +16,8 @@ inline constexpr const char* kSoundDefinitionPath = "Sound\\DefineSound.txt";
 
 class CSoundTable {
  public:
+  YAM_HEAP_OPERATORS
+
   CSoundTable();
   ~CSoundTable();
   CSoundTable(const CSoundTable&) = delete;

@@ -53,11 +53,14 @@ int ShowMessageBox(const char* ansiText, const char* ansiCaption, uint32_t style
   // Called outside the lock so a hook may show a box of its own.
   if (hook) return hook(request);
   if (Backend::IsInstalled()) return Backend::Get().ShowMessageBox(request);
+  PrintMessageBoxLine(request);
+  return DefaultMessageBoxAnswer(style);
+}
 
+void PrintMessageBoxLine(const MessageBoxRequest& request) {
   const std::string line = OneLine(request.captionUtf8) + ": " + OneLine(request.textUtf8) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  return DefaultMessageBoxAnswer(style);
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) {

@@ -2,6 +2,7 @@
 // and the system's monotonic clock.
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,8 +10,8 @@
 #include "platform/backend.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_input.h"
-#include "platform/sdl/sdl_message_box.h"
 #include "platform/sdl/sdl_window_system.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -29,12 +30,19 @@ class SdlBackend final : public Backend {
   InputDevices& Input() override { return input_; }
   AudioOutput& Audio() override { return audio_; }
 
-  // SDL shows boxes from the thread that owns its video: a box asked for
-  // elsewhere is carried over and the asker waits for the answer.
+  // The box is a window of the thread that owns SDL's video: a box asked
+  // for elsewhere is carried over and the asker waits for the answer.
+  // Its text also goes to stderr. Once the program is asked to end, no box
+  // holds it up.
   int ShowMessageBox(const MessageBoxRequest& request) override {
-    const intptr_t answer =
-        windows_->RunOnWindowThread([&]() -> intptr_t { return ShowSdlMessageBox(request); });
-    // 0 when the window thread stopped serving before it could ask.
+    PrintMessageBoxLine(request);
+    if (TerminationRequested()) return DefaultMessageBoxAnswer(request.style);
+    std::string error;
+    const intptr_t answer = windows_->RunOnWindowThread(
+        [&]() -> intptr_t { return windows_->ShowMessageBox(request, &error); });
+    if (!error.empty()) std::fprintf(stderr, "halvo: the message box cannot be shown: %s\n", error.c_str());
+    // 0 when the window thread stopped serving before it could ask, or no
+    // box could be shown: the text is on stderr already.
     return answer != 0 ? static_cast<int>(answer) : DefaultMessageBoxAnswer(request.style);
   }
 

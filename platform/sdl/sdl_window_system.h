@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/message_box.h"
 #include "platform/posix/message_queue.h"
 #include "platform/posix/window_records.h"
 #include "platform/sdl/sdl_display_modes.h"
@@ -83,6 +84,12 @@ class SdlWindowSystem final : public WindowSystem {
   // Runs work on the window thread (at once when called there), waiting
   // for it; message boxes use it.
   intptr_t RunOnWindowThread(std::function<intptr_t()> work);
+  // Window thread: shows the program's own message box above the game
+  // window and waits for its answer. Meanwhile other desktop events are
+  // queued as usual and the game window keeps its picture; a termination
+  // request (Ctrl+C, SIGTERM) ends the box with the answer that gives up
+  // or goes on. 0 when no box can be shown.
+  int ShowMessageBox(const MessageBoxRequest& request, std::string* error);
   // The SDL window behind a handle (window thread; null when gone).
   SDL_Window* SdlWindowOf(WindowHandle window) const;
 

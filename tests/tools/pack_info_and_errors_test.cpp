@@ -240,4 +240,88 @@ TEST(PackUsageTest, BadCommandLinesExitWithTwo) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// A PNG that is only its signature, a header declaring an 8-bit RGB
+// picture of width × height, an empty data chunk and the end chunk.
+std::vector<uint8_t> PngHeaderOnly(uint32_t width, uint32_t height) {
+  auto crc = [](const uint8_t* data, size_t count) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < count; i++) {
+      c ^= data[i];
+      for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto put32 = [&png](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<uint8_t>(value >> shift));
+  };
+  auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+    put32(static_cast<uint32_t>(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    put32(crc(png.data() + start, png.size() - start));
+  };
+  std::vector<uint8_t> header;
+  for (uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<uint8_t>(value >> shift));
+  }
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", {});
+  chunk("IEND", {});
+  return png;
+}
+
+// Inputs meant to hurt: a folder where a file belongs, pictures declaring
+// sizes that would take gigabytes, a file cut short. Each is refused with
+// exit status 1 and a message of the tool's own, before anything large is
+// allocated.
+TEST(PackRefusalTest, AbusiveInputsAreRefusedWithAMessage) {
+  ScratchFolder folder;
+  const std::string directory = folder.File("a folder");
+  std::filesystem::create_directory(directory);
+  const std::string out = folder.File("out");
+  const std::string goodPicture = folder.File("good.qvi");
+  ASSERT_EQ(RunPack(folder, {"image", "encode", GreyPng(folder), goodPicture}).exitStatus, 0);
+  const std::vector<uint8_t> good = ReadBytes(goodPicture);
+  const std::string truncated = folder.File("truncated.qvi");
+  ASSERT_TRUE(pack::WriteWholeFile(truncated, good.data(), good.size() - 5));
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;  // written to FILE.png when not empty
+    std::vector<std::string> command;
+    const char* message;
+  } cases[] = {
+      {"encode a folder", {}, {"image", "encode", directory, out}, "is a directory"},
+      {"decode a folder", {}, {"image", "decode", directory, out}, "is a directory"},
+      {"info of a folder", {}, {"info", directory}, "is a directory"},
+      {"sound from a folder", {}, {"sound", "encode", directory, out}, "is a directory"},
+      {"sound decode of a folder", {}, {"sound", "decode", directory, out}, "is a directory"},
+      {"100000 x 100000", PngHeaderOnly(100000, 100000), {"image", "encode", "FILE.png", out},
+       "exceeds user limit"},
+      {"20000 x 20000", PngHeaderOnly(20000, 20000), {"image", "encode", "FILE.png", out},
+       "exceeds user limit"},
+      {"too many pixels", PngHeaderOnly(16384, 4096), {"image", "encode", "FILE.png", out},
+       "16384x4096 pixels"},
+      {"info of a truncated file", {}, {"info", truncated}, "truncated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string png = folder.File("case.png");
+    if (!c.png.empty()) {
+      ASSERT_TRUE(pack::WriteWholeFile(png, c.png.data(), c.png.size()));
+    }
+    std::vector<std::string> args = c.command;
+    for (std::string& word : args) {
+      if (word == "FILE.png") word = png;
+    }
+    const auto result = RunPack(folder, args);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err.rfind("halvo-pack: ", 0), 0u) << result.err;
+    EXPECT_TRUE(Contains(result.err, c.message)) << result.err;
+  }
+}
+
 }  // namespace

@@ -213,3 +213,37 @@ TEST(PackRoundTripTest, KindConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// --codec lapped gives a lapped frame, whatever the cosine-transform frame
+// a lapped picture may hold would weigh; only --codec auto lets the encoder
+// choose. `info` names the frame's own transform.
+TEST(PackBlockTransformTest, EachCodecCarriesItsOwnFrame) {
+  ScratchFolder folder;
+  const std::string png = folder.File("in.png");
+  ASSERT_EQ(pack::WritePng(png, MakePicture(PngKind::kRgb, 48, 40, 3)), "");
+  const struct {
+    const char* codec;
+    const char* transformation;
+    const char* frame;  // null: either may be chosen
+  } cases[] = {
+      {"dct", "transformation: 0x00000001", "frame: cosine transform"},
+      {"lapped", "transformation: 0x00000005", "frame: lapped transform"},
+      {"auto", "transformation: 0x00000005", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codec);
+    const std::string coded = folder.File(std::string(c.codec) + ".qvi");
+    const auto encoded =
+        RunPack(folder, {"image", "encode", png, coded, "--codec", c.codec, "--quality", "40"});
+    ASSERT_EQ(encoded.exitStatus, 0) << encoded.err;
+    const auto info = RunPack(folder, {"info", coded});
+    ASSERT_EQ(info.exitStatus, 0) << info.err;
+    EXPECT_NE(info.out.find(c.transformation), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.frame ? c.frame : "frame: "), std::string::npos) << info.out;
+    EXPECT_EQ(RunPack(folder, {"image", "decode", coded, folder.File("back.png")}).exitStatus, 0);
+  }
+}
+
+}  // namespace

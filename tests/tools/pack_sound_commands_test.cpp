@@ -26,6 +26,7 @@ struct Wave {
   uint16_t channels = 1;
   uint16_t bits = 16;
   std::vector<uint8_t> data;  // interleaved; 8-bit unsigned or 16-bit little-endian
+  uint16_t formatTag = 1;     // 1 integer PCM, 3 IEEE float (32 bits, little-endian)
 
   uint32_t Frames() const { return static_cast<uint32_t>(data.size() / (channels * bits / 8)); }
   int16_t Sample16(size_t i) const {
@@ -42,7 +43,7 @@ void WriteWave(const std::string& path, const Wave& wave) {
   Put(out, 36 + static_cast<uint32_t>(wave.data.size()), 4);
   out += "WAVEfmt ";
   Put(out, 16, 4);
-  Put(out, 1, 2);
+  Put(out, wave.formatTag, 2);
   Put(out, wave.channels, 2);
   Put(out, wave.rate, 4);
   Put(out, wave.rate * wave.channels * wave.bits / 8, 4);
@@ -122,6 +123,53 @@ TEST(PackSoundTest, LosslessRoundTripsKeepEverySample) {
     EXPECT_EQ(back.bits, c.bits);
     EXPECT_TRUE(back.data == wave.data);
   }
+}
+
+// Float and lossy sources come back at their own level, not scaled to their
+// own peak: a quiet float WAV of a 16-bit signal keeps every value (full
+// scale clips), and an Ogg tone at a quarter of full scale peaks near 8192.
+TEST(PackSoundTest, FloatAndOggSourcesKeepTheirLevel) {
+  ScratchFolder folder;
+  Wave floats{22050, 1, 32, {}, 3};
+  std::vector<int16_t> expected;
+  for (uint32_t t = 0; t < 4000; t++) {
+    expected.push_back(static_cast<int16_t>(std::lround(2000 * std::sin(2 * kPi * 300 * t / 22050.0))));
+  }
+  // Beyond full scale, both ways.
+  const float overs[] = {1.5f, -2.0f};
+  expected.push_back(32767);
+  expected.push_back(-32768);
+  auto putFloat = [&floats](float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; i++) floats.data.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  };
+  for (size_t i = 0; i + 2 < expected.size(); i++) putFloat(expected[i] / 32768.0f);
+  for (float over : overs) putFloat(over);
+  WriteWave(folder.File("float.wav"), floats);
+
+  // Lossless encoding and decoding: what comes back is what was read.
+  auto roundTrip = [&folder](const std::string& input, Wave* back) {
+    auto run = RunPack(folder, {"sound", "encode", input, folder.File("out.tuv"), "--codec",
+                                "lossless"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    run = RunPack(folder, {"sound", "decode", folder.File("out.tuv"), folder.File("back.wav")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_TRUE(ReadWave(folder.File("back.wav"), back));
+    ASSERT_EQ(back->bits, 16);
+  };
+
+  Wave back;
+  roundTrip(folder.File("float.wav"), &back);
+  ASSERT_EQ(back.data.size(), 2 * expected.size());
+  for (size_t i = 0; i < expected.size(); i++) ASSERT_EQ(back.Sample16(i), expected[i]) << i;
+
+  roundTrip(std::string(std::getenv("HALVO_TEST_DATA")) + "/sound/quarter_scale_1khz.ogg", &back);
+  int peak = 0;
+  for (size_t i = 0; i < back.data.size() / 2; i++) {
+    peak = std::max(peak, std::abs(static_cast<int>(back.Sample16(i))));
+  }
+  EXPECT_NEAR(peak, 8192, 400);
 }
 
 TEST(PackSoundTest, TransformCodecOptionsReachTheFile) {

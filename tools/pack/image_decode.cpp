@@ -24,7 +24,7 @@ int RunImageDecode(const std::vector<std::string>& args) {
   memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
   PXLImage image;
   if (const char* message = image.LoadImage(&memory, nullptr, nullptr)) {
-    PrintError(input + ": " + message);
+    PrintError(input + ": the image file does not load: " + EngineText(message));
     return kExitRefused;
   }
 

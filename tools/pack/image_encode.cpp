@@ -51,6 +51,9 @@ std::string ReadBlockSettings(const PackArgs& parsed, EncodeSettings* settings) 
   BlockTransformOptions& options = settings->blockOptions;
   const std::string codec = parsed.Value("codec");
   options.transformation = codec == "dct" ? kBlockTransformDct : kBlockTransformLapped;
+  // "lapped" always gives a lapped frame; "auto" lets the encoder keep the
+  // cosine-transform frame a lapped picture may hold when it weighs less.
+  options.cosineFrameAllowed = codec == "auto";
   const std::string quality = parsed.Value("quality", "75");
   if (quality.empty() || quality.size() > 3 ||
       quality.find_first_not_of("0123456789") != std::string::npos || std::stoi(quality) < 1 ||
@@ -74,8 +77,8 @@ std::string ReadBlockSettings(const PackArgs& parsed, EncodeSettings* settings) 
 // Empty string when the options are valid.
 std::string ReadSettings(const PackArgs& parsed, EncodeSettings* settings) {
   const std::string codec = parsed.Value("codec", "lossless");
-  if (codec != "lossless" && codec != "dct" && codec != "lapped") {
-    return "--codec takes lossless, dct or lapped";
+  if (codec != "lossless" && codec != "dct" && codec != "lapped" && codec != "auto") {
+    return "--codec takes lossless, dct, lapped or auto";
   }
   settings->blockTransform = codec != "lossless";
   for (const std::string& name : settings->blockTransform ? kLosslessOnly : kBlockOnly) {

@@ -1,6 +1,7 @@
 // halvo-pack info: the file header, the record tree, the information
 // records, the palette size, the texts and the description tags of an
 // image or music file.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -28,13 +29,6 @@ std::string Hex(uint32_t value) {
 
 std::string Utf8(const EWideString& text) { return platform::WideToUtf8(text.GetView()); }
 
-// Engine texts end in a line break for the debug trace; the tool adds its own.
-std::string WithoutLineBreak(const char* text) {
-  std::string line = text;
-  while (!line.empty() && line.back() == '\n') line.pop_back();
-  return line;
-}
-
 std::string TagText(const uint8_t* tag) {
   std::string text;
   for (int i = 0; i < 8; ++i) {
@@ -55,13 +49,23 @@ bool IsContainerRecord(const uint8_t* tag) {
 }
 
 // Lists the records of the current level and, for "Header  " and
-// "Stream  ", the records inside them.
-void PrintRecords(KVBFile* container, int depth) {
+// "Stream  ", the records inside them. A record whose body runs past the
+// end of what encloses it (the file, or its parent record) is marked and
+// counted in missing: the file was cut short.
+void PrintRecords(KVBFile* container, int depth, uint64_t enclosingEnd, uint64_t* missing) {
   while (container->DescendRecord(nullptr) == 0) {
     const KVBRecord* record = container->GetCurrentRecord();
-    std::printf("%*s\"%s\" %" PRIu64 " bytes\n", 2 + depth * 2, "", TagText(record->tag).c_str(),
+    const uint64_t end = uint64_t{record->start} + record->length;
+    std::printf("%*s\"%s\" %" PRIu64 " bytes", 2 + depth * 2, "", TagText(record->tag).c_str(),
                 record->length);
-    if (depth == 0 && IsContainerRecord(record->tag)) PrintRecords(container, depth + 1);
+    if (end > enclosingEnd) {
+      std::printf(" (%" PRIu64 " bytes missing)", end - enclosingEnd);
+      *missing = std::max(*missing, end - enclosingEnd);
+    }
+    std::printf("\n");
+    if (depth == 0 && IsContainerRecord(record->tag)) {
+      PrintRecords(container, depth + 1, std::min(end, enclosingEnd), missing);
+    }
     container->AscendRecord();
   }
 }
@@ -152,6 +156,23 @@ int64_t PaletteRecordLength(EMemoryFile* memory) {
   return -1;
 }
 
+// For block-transform pictures: which transform the frame itself is coded
+// with. A lapped picture may hold a cosine-transform frame (header byte 2
+// set to 1); empty when there is no frame to look at.
+std::string BlockTransformFrameKind(EMemoryFile* memory, uint32_t transformation) {
+  if (transformation != 1 && transformation != 5) return "";
+  memory->Seek(0, kSeekBegin);
+  KVBFile container;
+  if (container.Open(memory, nullptr) != 0 || container.DescendRecord(kQVITagStream) != 0 ||
+      container.DescendRecord(kQVITagImageFrame) != 0) {
+    return "";
+  }
+  uint8_t header[3] = {};
+  if (container.Read(header, sizeof(header)) != sizeof(header)) return "";
+  if (transformation == 1 || header[2] == 1) return "cosine transform";
+  return "lapped transform";
+}
+
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
@@ -166,7 +187,13 @@ int RunInfo(const std::vector<std::string>& args) {
 
   KVBFile container;
   if (container.Open(&memory, nullptr) != 0) {
-    PrintError(input + ": " + WithoutLineBreak(container.GetTraceMessage()));
+    if (bytes.size() < kKVBFileHeaderSize) {
+      PrintError(input + ": the file is truncated: " + std::to_string(bytes.size()) +
+                 " bytes, less than the 64-byte file header: " +
+                 EngineText(container.GetTraceMessage()));
+    } else {
+      PrintError(input + ": not a container file: " + EngineText(container.GetTraceMessage()));
+    }
     return kExitRefused;
   }
   const KVBFileHeader& header = container.GetFileHeader();
@@ -175,14 +202,20 @@ int RunInfo(const std::vector<std::string>& args) {
   std::printf("file: %s\n", input.c_str());
   std::printf("file identifier: %s \"%s\"\n", Hex(header.fileIdentifier).c_str(), description);
   std::printf("records:\n");
-  PrintRecords(&container, 0);
+  uint64_t missing = 0;
+  PrintRecords(&container, 0, bytes.size(), &missing);
   container.Close();
+  if (missing > 0) {
+    PrintError(input + ": the file is truncated: " + std::to_string(missing) +
+               " bytes of its records are missing");
+    return kExitRefused;
+  }
 
   memory.Seek(0, kSeekBegin);
   QVIFile file;
   const int opened = file.Open(&memory, kQVIOpenHeader);
   if (opened == QVIFile::kOpenRefused) {
-    PrintError(input + ": " + file.GetOpenMessage());
+    PrintError(input + ": the file is refused: " + EngineText(file.GetOpenMessage()));
     return kExitRefused;
   }
   if (opened != QVIFile::kOpenSucceeded) {
@@ -192,7 +225,12 @@ int RunInfo(const std::vector<std::string>& args) {
   const QVIFileHeader& fileHeader = file.GetQVIFileHeader();
   std::printf("file version: %s\n", Hex(fileHeader.version).c_str());
   const uint32_t contents = file.GetContents();
-  if (contents & kQVIHasImageInfo) PrintImageInfo("image info", file.GetImageInfo());
+  if (contents & kQVIHasImageInfo) {
+    PrintImageInfo("image info", file.GetImageInfo());
+    const std::string frameKind =
+        BlockTransformFrameKind(&memory, file.GetImageInfo().transformation);
+    if (!frameKind.empty()) std::printf("frame: %s\n", frameKind.c_str());
+  }
   if (contents & kQVIHasPreviewInfo) PrintImageInfo("preview info", file.GetPreviewInfo());
   if (contents & kQVIHasSoundInfo) PrintSoundInfo(file.GetSoundInfo());
   if (contents & kQVIHasSequence) {

@@ -60,6 +60,12 @@ void PrintError(const std::string& message) {
   std::fprintf(stderr, "halvo-pack: %s\n", message.c_str());
 }
 
+std::string EngineText(const char* message) {
+  std::string text = message != nullptr ? message : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return "\"" + text + "\"";
+}
+
 int Usage(const std::string& problem) {
   if (!problem.empty()) PrintError(problem);
   std::fputs(
@@ -67,7 +73,7 @@ int Usage(const std::string& problem) {
       "  halvo-pack image encode IN.png OUT [--arch gamma|huffman|arith] [--codec-version 1|2]\n"
       "             [--block-degree 3..6] [--table] [--bottom-up] [--grey] [--palette]\n"
       "             [--premultiplied] [--tag NAME=VALUE]... [--copyright TEXT]\n"
-      "  halvo-pack image encode IN.png OUT --codec dct|lapped [--quality 1..100]\n"
+      "  halvo-pack image encode IN.png OUT --codec dct|lapped|auto [--quality 1..100]\n"
       "             [--subsample 444|420] [--filter] [--bottom-up] [--grey]\n"
       "             [--premultiplied] [--tag NAME=VALUE]... [--copyright TEXT]\n"
       "  halvo-pack image decode IN OUT.png [--straight]\n"

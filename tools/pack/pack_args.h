@@ -39,6 +39,9 @@ class PackArgs {
 
 // Prints "halvo-pack: " and the message to standard error.
 void PrintError(const std::string& message);
+// An engine message (Japanese) quoted inside the tool's English one, without
+// the line break the engine ends its trace texts with.
+std::string EngineText(const char* message);
 // Prints the usage text to standard error; returns kExitUsage.
 int Usage(const std::string& problem);
 

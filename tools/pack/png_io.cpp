@@ -7,20 +7,34 @@
 
 #include <cstdio>
 
+#include "pack_files.h"
+
 namespace pack {
 namespace {
 
+// libpng gives the reason for a refused header ("Image width exceeds user
+// limit in IHDR") as a warning before its error ("Invalid IHDR data"), so
+// the last warning goes into the message too.
 struct ErrorState {
   char message[256] = "";
+  char warning[128] = "";
 };
 
 extern "C" void OnPngError(png_structp png, png_const_charp message) {
   auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
-  std::snprintf(state->message, sizeof(state->message), "%s", message != nullptr ? message : "");
+  const char* text = message != nullptr ? message : "";
+  if (state->warning[0] != '\0') {
+    std::snprintf(state->message, sizeof(state->message), "%s (%s)", text, state->warning);
+  } else {
+    std::snprintf(state->message, sizeof(state->message), "%s", text);
+  }
   png_longjmp(png, 1);
 }
 
-extern "C" void OnPngWarning(png_structp, png_const_charp) {}
+extern "C" void OnPngWarning(png_structp png, png_const_charp message) {
+  auto* state = static_cast<ErrorState*>(png_get_error_ptr(png));
+  std::snprintf(state->warning, sizeof(state->warning), "%s", message != nullptr ? message : "");
+}
 
 // The header part of reading: sets up the transformations and reports the
 // kind the rows will have. Plain data only across the jump.
@@ -29,6 +43,8 @@ bool ReadHeader(png_structp png, png_infop info, std::FILE* file,
                 png_uint_32* height, bool* hadTransparency) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_init_io(png, file);
+  // libpng refuses larger sides while it reads the header.
+  png_set_user_limits(png, kMostPngSide, kMostPngSide);
   png_read_info(png, info);
   *width = png_get_image_width(png, info);
   *height = png_get_image_height(png, info);
@@ -122,6 +138,7 @@ int PngPicture::BytesPerPixel() const {
 
 std::string ReadPng(const std::string& path, PaletteTransparency transparency,
                     PngPicture* picture) {
+  if (std::string problem = InputFileProblem(path); !problem.empty()) return problem;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return "cannot open " + path;
   png_byte signature[8] = {};
@@ -147,8 +164,11 @@ std::string ReadPng(const std::string& path, PaletteTransparency transparency,
   } else if (!ReadHeader(png, info, file, transparency, &kind, &width, &height,
                          &hadTransparency)) {
     error = std::string("PNG reader: ") + errorState.message;
-  } else if (width == 0 || height == 0 || width > 0x7FFFFF || height > 0x7FFFFF) {
-    error = "picture size out of range";
+  } else if (width == 0 || height == 0 || width > kMostPngSide || height > kMostPngSide ||
+             uint64_t{width} * height > kMostPngPixels) {
+    error = "the picture is " + std::to_string(width) + "x" + std::to_string(height) +
+            " pixels; at most " + std::to_string(kMostPngSide) + " on a side and " +
+            std::to_string(kMostPngPixels) + " in all are taken";
   } else {
     picture->width = static_cast<int>(width);
     picture->height = static_cast<int>(height);

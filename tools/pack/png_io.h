@@ -37,6 +37,12 @@ struct PngPicture {
 // as shown) or as palette indexes (the transparency is dropped).
 enum class PaletteTransparency { kToRgba, kKeepIndexes };
 
+// The largest pictures ReadPng takes, checked from the PNG's header before
+// anything is allocated: at most 16384 pixels on a side and 32 Mi pixels
+// in all (128 MiB of RGBA samples).
+inline constexpr uint32_t kMostPngSide = 16384;
+inline constexpr uint64_t kMostPngPixels = uint64_t{1} << 25;
+
 // Empty string on success, otherwise the reason. Grey with alpha and grey
 // or RGB with a transparent colour become RGBA; 16-bit samples are cut to
 // 8 bits; pixels of fewer than 8 bits are unpacked to a byte each.

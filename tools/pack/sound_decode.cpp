@@ -26,7 +26,9 @@ std::string DecodeSoundFile(const std::vector<uint8_t>& file, DecodedSound* soun
   QVIFile qvi;
   const int opened = qvi.Open(&memory, kQVIOpenStream);
   if (opened != QVIFile::kOpenSucceeded) {
-    return opened == QVIFile::kOpenRefused ? qvi.GetOpenMessage() : "not a music file";
+    return opened == QVIFile::kOpenRefused
+               ? "the file is refused: " + EngineText(qvi.GetOpenMessage())
+               : "not a music file";
   }
   if ((qvi.GetContents() & kQVIHasSoundInfo) == 0) return "the file holds no sound information";
   sound->info = qvi.GetSoundInfo();

@@ -151,6 +151,10 @@ int RunSoundEncode(const std::vector<std::string>& args) {
   const std::string& output = parsed.Positional()[1];
 
   platform::SoundFileData data;
+  if (std::string problem = InputFileProblem(input); !problem.empty()) {
+    PrintError("cannot read " + input + ": " + problem);
+    return kExitRefused;
+  }
   if (std::string error = platform::ReadSoundFile(input, &data); !error.empty()) {
     PrintError(input + ": " + error);
     return kExitRefused;

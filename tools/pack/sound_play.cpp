@@ -80,12 +80,14 @@ std::string StartAll(const std::vector<std::string>& inputs, const PlaySettings&
                      EWaveMixingServer* server, Playing* playing) {
   for (const std::string& input : inputs) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(input, &bytes)) return "cannot read " + input;
+    if (std::string problem = ReadFileBytes(input, &bytes); !problem.empty()) {
+      return "cannot read " + input + ": " + problem;
+    }
     EMemoryFile memory;
     memory.Open(bytes.data(), static_cast<uint32_t>(bytes.size()));
     auto stream = std::make_unique<TUVSoundStream>(server);
     if (const char* error = stream->Open(&memory, TUVSoundStream::kModeStreamed)) {
-      return input + ": " + error;
+      return input + ": the music file does not open: " + EngineText(error);
     }
     stream->SetVolume(settings.volume, settings.volume);
     playing->files.push_back(std::move(bytes));

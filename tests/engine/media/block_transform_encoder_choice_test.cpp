@@ -68,6 +68,12 @@ TEST(BlockTransformEncoderChoice, LappedPicturesTakeTheCosineFrameOnlyWhenItIsBe
       BlockTransformOptions options;
       options.transformation = kBlockTransformLapped;
       options.quality = quality;
+      // Without the automatic choice a lapped picture is always a lapped frame.
+      QVIImageInfo plainInfo{};
+      std::vector<uint8_t> plain;
+      ASSERT_EQ(EncodeBlockTransformImage(SourceOf(c.picture), options, &plainInfo, &plain), 0);
+      EXPECT_NE(plain[2], 1);
+      options.cosineFrameAllowed = true;
       QVIImageInfo info{};
       std::vector<uint8_t> chosen;
       ASSERT_EQ(EncodeBlockTransformImage(SourceOf(c.picture), options, &info, &chosen), 0);

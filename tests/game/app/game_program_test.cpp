@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "game/app/entry.h"
-#include "game/app/frame_buffer.h"
+#include "game/frame/frame_buffer.h"
 #include "game/app/game_app.h"
-#include "game/app/services.h"
-#include "game/scenes/scene.h"
-#include "game/scenes/scene_catalogue.h"
+#include "game/frame/services.h"
+#include "game/scene/scene.h"
+#include "game/scene/scene_catalogue.h"
 #include "platform/backend.h"
 #include "platform/file.h"
 #include "platform/headless/headless_input_virtual.h"

@@ -319,7 +319,7 @@ class GameObjectDrawTest : public ObjectWorldTest {
               "#getrect:1,32,32,0,0,16,16;\r\n#setchannel:1,4,0;\r\n");
     sprites_.Define("sprites.txt");
     ASSERT_TRUE(boxes_.empty());
-    gServices.spriteTable = &sprites_;
+    services_->Table().spriteTable = &sprites_;
   }
   CSpriteTable sprites_;
 };

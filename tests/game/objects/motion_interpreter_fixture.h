@@ -3,24 +3,27 @@
 // 600 px wide with a 480 x 480 px active area (so objects wrap between 60
 // and 540 px), its eight pools, motions compiled from text, the parameter
 // record with its stage variables and a player status, all published
-// through gServices for the test's duration.
+// through a services guard for the test's duration, with a sound table
+// that has no sounds.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
 #include "game/objects/sprite_table.h"
+#include "game/play/player_status.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/resources/sound_table.h"
 #include "motion_files.h"
 
 class TestStage : public CObjectStage {
@@ -40,16 +43,15 @@ class ObjectWorldTest : public MotionFilesTest {
  protected:
   void SetUp() override {
     MotionFilesTest::SetUp();
-    saved_ = gServices;
     parameters_.SetDefaults();
     status_.Initialize(&parameters_);
-    gServices = GameServices();
-    gServices.motionTable = &motions_;
-    gServices.gameParameters = &parameters_;
-    gServices.playerStatus = &status_;
+    services_.emplace(GameServices{.soundTable = &sounds_,
+                                   .motionTable = &motions_,
+                                   .gameParameters = &parameters_,
+                                   .playerStatus = &status_});
   }
   void TearDown() override {
-    gServices = saved_;
+    services_.reset();
     MotionFilesTest::TearDown();
   }
 
@@ -113,7 +115,8 @@ class ObjectWorldTest : public MotionFilesTest {
     return requests;
   }
 
-  GameServices saved_;
+  std::optional<ScopedGameServices> services_;
+  CSoundTable sounds_;
   CMotionTable motions_;
   CGameParameters parameters_;
   CPlayerStatus status_;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/stages/random_generator.h"
+#include "game/play/random_generator.h"
 #include "motion_interpreter_fixture.h"
 
 namespace {
@@ -193,7 +193,7 @@ TEST_F(MotionInterpreterTest, BufferInstructions) {
   EXPECT_EQ(object.registers[1], 0);
 
   // Without the parameter record buffer instructions do nothing.
-  gServices.gameParameters = nullptr;
+  services_->Table().gameParameters = nullptr;
   object.registers[3] = 1;
   object.pc = 0;
   motion::Run(&object);

@@ -7,18 +7,20 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "game/app/draw_list.h"
-#include "game/app/services.h"
+#include "game/frame/draw_list.h"
+#include "game/frame/services.h"
 #include "game/objects/game_object.h"
 #include "game/objects/motion_table.h"
 #include "game/objects/object_manager.h"
 #include "game/objects/object_stage.h"
 #include "game/objects/sprite_table.h"
+#include "game/play/player_status.h"
 #include "game/resources/game_parameters.h"
-#include "game/stages/player_status.h"
+#include "game/resources/sound_table.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 
@@ -91,21 +93,21 @@ class ObjectPoolsTest : public ::testing::Test {
       captions_.push_back(box.captionUtf8);
       return static_cast<int>(platform::kIdOk);
     });
-    savedServices_ = gServices;
     motions_.Define("Motion\\DefineMotion.txt");
     sprites_.Define("Sprite\\DefineSprite.txt");
     status_.Initialize(&parameters_);
-    gServices.motionTable = &motions_;
-    gServices.spriteTable = &sprites_;
-    gServices.gameParameters = &parameters_;
-    gServices.playerStatus = &status_;
-    gServices.soundTable = nullptr;
+    // A sound table without sounds: hits and motions play nothing.
+    services_.emplace(GameServices{.soundTable = &sounds_,
+                                   .spriteTable = &sprites_,
+                                   .motionTable = &motions_,
+                                   .gameParameters = &parameters_,
+                                   .playerStatus = &status_});
     stage_.LoadTypes();
     ASSERT_EQ(texts_, std::vector<std::string>{});
   }
 
   void TearDown() override {
-    gServices = savedServices_;
+    services_.reset();
     platform::SetMessageBoxHook({});
     std::filesystem::current_path(previous_);
     platform::FlushPathCache();
@@ -134,7 +136,8 @@ class ObjectPoolsTest : public ::testing::Test {
   std::filesystem::path previous_;
   std::vector<std::string> texts_;
   std::vector<std::string> captions_;
-  GameServices savedServices_;
+  std::optional<ScopedGameServices> services_;
+  CSoundTable sounds_;
   CMotionTable motions_;
   CSpriteTable sprites_;
   CGameParameters parameters_;

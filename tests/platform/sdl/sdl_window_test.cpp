@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/sdl/sdl_window_system.h"
+#include "platform/signals.h"
 #include "platform/sync.h"
 
 namespace {
@@ -347,4 +349,67 @@ TEST_F(SdlWindow, DestroyNotifiesAndRemovesTheSdlWindow) {
   window_ = nullptr;
 }
 
+// The program's own message box, driven by the keys a player presses in
+// it. Events for a window are queued before it exists: SDL numbers its
+// windows in order, so the box gets the number after a probe window's.
+class SdlMessageBox : public SdlWindow {
+ protected:
+  int Answer(uint32_t style, std::vector<SDL_Keycode> keys) {
+    SDL_Window* probe = SDL_CreateWindow("probe", 0, 0, 10, 10, SDL_WINDOW_HIDDEN);
+    const Uint32 boxId = SDL_GetWindowID(probe) + 1;
+    SDL_DestroyWindow(probe);
+    for (SDL_Keycode key : keys) {
+      SDL_Event event{};
+      event.type = SDL_KEYDOWN;
+      event.key.windowID = boxId;
+      event.key.keysym.sym = key;
+      SDL_PushEvent(&event);
+    }
+    platform::MessageBoxRequest request;
+    request.captionUtf8 = "エラー";
+    request.textUtf8 = "9000番のシーンは存在しません\nsecond line";
+    request.style = style;
+    std::string error;
+    const int answer = gWindows->ShowMessageBox(request, &error);
+    EXPECT_EQ(error, "");
+    return answer;
+  }
+};
+
+TEST_F(SdlMessageBox, KeysChooseTheAnswer) {
+  CreateGameLikeWindow();
+  using namespace platform;
+  EXPECT_EQ(Answer(kMbOk, {SDLK_RETURN}), kIdOk);
+  EXPECT_EQ(Answer(kMbYesNo, {SDLK_SPACE}), kIdYes);
+  EXPECT_EQ(Answer(kMbYesNo, {SDLK_RIGHT, SDLK_RETURN}), kIdNo);
+  EXPECT_EQ(Answer(kMbYesNoCancel, {SDLK_TAB, SDLK_TAB, SDLK_KP_ENTER}), kIdCancel);
+  EXPECT_EQ(Answer(kMbYesNoCancel, {SDLK_LEFT, SDLK_RETURN}), kIdCancel);
+  // Escape gives up, or goes on where there is nothing to give up.
+  EXPECT_EQ(Answer(kMbYesNo, {SDLK_ESCAPE}), kIdNo);
+  EXPECT_EQ(Answer(kMbOk, {SDLK_ESCAPE}), kIdOk);
+}
+
+// Ctrl+C or SIGTERM while a box waits for the player ends the box at once
+// with the answer that gives up, so the program can end.
+TEST_F(SdlMessageBox, TerminationRequestEndsTheBox) {
+  CreateGameLikeWindow();
+  std::thread signal([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::RequestTermination();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Answer(platform::kMbYesNoCancel, {}), platform::kIdCancel);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  signal.join();
+  EXPECT_LT(waited, std::chrono::seconds(1));
+  // Once the end is asked for, a box is not shown at all.
+  platform::MessageBoxRequest request;
+  request.textUtf8 = "later";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(backend_->ShowMessageBox(request), platform::kIdOk);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), ": later\n");
+  platform::ClearTerminationRequest();
+}
+
 }  // namespace
+

@@ -1,6 +1,0 @@
-#include "game/scenes/register_scenes.h"
-
-#include "game/scenes/loading_scene.h"
-#include "game/scenes/scene_catalogue.h"
-
-void RegisterGameScenes() { RegisterSceneFactory(SceneKind::Loading, &CreateLoadingScene); }
