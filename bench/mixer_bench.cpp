@@ -77,6 +77,7 @@ class BenchBackend final : public platform::Backend, public platform::AudioOutpu
 // Mixing rounds come only from the benchmark.
 class BenchServer final : public EWaveMixingServer {
  public:
+  ~BenchServer() override { Shutdown(); }
   uint32_t Run() override { return DispatchMessages(0); }
 };
 

@@ -91,6 +91,8 @@ YAMHeap* AlignedInParent(void* raw) {
 
 // Gives a region's memory back for good: to the parent or the system.
 void ReturnRegionMemory(YAMHeap* region) {
+  // Whoever has the memory next decides on its marks.
+  Unpoison(region, region->regionSize);
   if (region->parent != nullptr) {
     yamHeapFree(region->parent, region->raw, 0);
     return;
@@ -113,8 +115,9 @@ bool WantsIndex(YAMHeap* parent, uint32_t size) {
 
 void PushFree(YAMHeap* region, Block* block);
 
-// A region whose blocks are one free block spanning it (its flags are set).
-void InitRegion(YAMHeap* region, uint32_t size, YAMHeap* parent, void* raw) {
+// A region whose blocks are one free block spanning it (its flags are set),
+// but for the red zone that a poisoning heap keeps after its last block.
+void InitRegion(YAMHeap* region, uint32_t size, YAMHeap* parent, void* raw, bool poisons) {
   region->next = nullptr;
   region->previous = nullptr;
   region->regionSize = size;
@@ -122,7 +125,7 @@ void InitRegion(YAMHeap* region, uint32_t size, YAMHeap* parent, void* raw) {
   region->raw = raw;
   Block* block = FirstBlock(region);
   block->word = kFree | kFirst | kLast;
-  block->SetSize(size - kFirstDataOffset);
+  block->SetSize(size - kFirstDataOffset - (poisons ? kRegionRedZone : 0));
   block->back = kRegionHeaderSize;
   region->freeList = nullptr;
   if (FreeIndex* index = FreeIndex::Of(region)) index->Reset(size);
@@ -143,24 +146,14 @@ Block* AtOffset(YAMHeap* region, uint32_t offset) {
   return offset == 0 ? nullptr
                      : reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(region) + offset);
 }
-uint32_t NextLink(Block* block) {
-  uint32_t value;
-  std::memcpy(&value, block->Data(), 4);
-  return value;
-}
-uint32_t PreviousLink(Block* block) {
-  uint32_t value;
-  std::memcpy(&value, block->Data() + 4, 4);
-  return value;
-}
+uint32_t NextLink(Block* block) { return LoadWord(block->Data()); }
+uint32_t PreviousLink(Block* block) { return LoadWord(block->Data() + 4); }
 void SetLinks(Block* block, uint32_t next, uint32_t previous) {
-  std::memcpy(block->Data(), &next, 4);
-  std::memcpy(block->Data() + 4, &previous, 4);
+  StoreWord(block->Data(), next);
+  StoreWord(block->Data() + 4, previous);
 }
-void SetNextLink(Block* block, uint32_t next) { std::memcpy(block->Data(), &next, 4); }
-void SetPreviousLink(Block* block, uint32_t previous) {
-  std::memcpy(block->Data() + 4, &previous, 4);
-}
+void SetNextLink(Block* block, uint32_t next) { StoreWord(block->Data(), next); }
+void SetPreviousLink(Block* block, uint32_t previous) { StoreWord(block->Data() + 4, previous); }
 
 // The free list and the region's free table change together.
 void PushFree(YAMHeap* region, Block* block) {
@@ -259,9 +252,10 @@ YAMHeap* NewRegion(YAMHeap* heap, uint32_t size, bool forOneBlock, HeapGuard* gu
   }
   if (forOneBlock) flags |= kYamHeapNoLock | kRegionForOneBlock;
   region->flags = flags;
-  InitRegion(region, size, heap->parent, raw);
+  InitRegion(region, size, heap->parent, raw, Poisons(heap));
   region->growSize = heap->growSize;
   region->owner = heap;
+  PoisonRegion(region);
   return region;
 }
 
@@ -296,7 +290,7 @@ Block* TakeFrom(YAMHeap* region, uint32_t d) {
     if (Block* block = index->FirstFit(region, d + kReserve, d + kReserveFirst, &largest)) {
       return Carve(region, block, d);
     }
-    SetLargestFree(region, std::min(region->largestFree, largest));
+    SetLargestFree(region, Smaller(region->largestFree, largest));
     return nullptr;
   }
   uint32_t unvisited = region->freeBytes;
@@ -308,12 +302,12 @@ Block* TakeFrom(YAMHeap* region, uint32_t d) {
     const uint32_t size = block->Size();
     const uint32_t reserve = block->Is(kFirst) ? kReserveFirst : kReserve;
     if (size >= d + reserve) return Carve(region, block, d);
-    largest = std::max(largest, size);
+    largest = Larger(largest, size);
     unvisited -= size;
   }
   // Nothing fits: what was seen, plus what was left unvisited, bounds the
   // largest free block.
-  SetLargestFree(region, std::min(region->largestFree, std::max(largest, unvisited)));
+  SetLargestFree(region, Smaller(region->largestFree, Larger(largest, unvisited)));
   return nullptr;
 }
 
@@ -397,6 +391,7 @@ YAMHeap* FindRegion(YAMHeap* heap, const void* data) {
 
 void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
   const uint32_t size = block->Size();
+  if (Poisons(heap)) Poison(block->Data(), size);
   Block* merged = block;
   if (!block->Is(kFirst) && block->Previous()->Is(kFree)) {
     merged = block->Previous();
@@ -423,7 +418,7 @@ void FreeBlock(YAMHeap* heap, YAMHeap* region, Block* block) {
   }
   // The follower's back link changes only when the block grew.
   if (merged != block || merged->Size() != size) LinkFollower(merged);
-  SetLargestFree(region, std::max(region->largestFree, merged->Size()));
+  SetLargestFree(region, Larger(region->largestFree, merged->Size()));
 
   if (region == heap) return;
   if (merged->Is(kFirst) && merged->Is(kLast)) {
@@ -459,7 +454,7 @@ void ShrinkInPlace(YAMHeap* region, Block* block, uint32_t m) {
   MoveFree(region, nextLink, previousLink, next, moved);
   LinkFollower(moved);
   region->freeBytes += tail;
-  SetLargestFree(region, std::max(region->largestFree, moved->Size()));
+  SetLargestFree(region, Larger(region->largestFree, moved->Size()));
 }
 
 // Grows into a free block that follows when the two together are big
@@ -537,12 +532,14 @@ YAMHeap* yamHeapCreate(size_t initialSize, size_t growSize, uint32_t flags, YAMH
     heap = RegionFromSystem(nullptr, size, indexed, nullptr, &reused);
     if (heap == nullptr) return nullptr;
   }
-  heap->flags = (flags & kPublicFlags) | kRegionIsHeap | (indexed ? kRegionIndexed : 0);
-  InitRegion(heap, size, parent, raw);
+  heap->flags = (flags & kPublicFlags) | kRegionIsHeap | (indexed ? kRegionIndexed : 0) |
+                (PoisonNewHeaps() ? kRegionPoisoned : 0);
+  InitRegion(heap, size, parent, raw, Poisons(heap));
   heap->growSize = growSize == 0 ? kDefaultRegionSize : static_cast<uint32_t>(growSize);
   heap->lastLargeRegion = nullptr;
   heap->referenceCount = 1;
   new (&heap->lock) RegionLock();
+  PoisonRegion(heap);
   // Without their side memory the heap simply works without these.
   if (parent == nullptr) StartSummary(heap);
   if ((flags & kYamHeapQuickLists) != 0 && parent == nullptr) AddQuickLists(heap);
@@ -589,14 +586,14 @@ void* yamHeapAllocate(YAMHeap* heap, size_t size, uint32_t flags) {
     bool reused = false;
     block = TakeOwnRegion(heap, d, &guard, &reused);
     if (block == nullptr) return nullptr;
-    if (reused && (flags & kYamHeapZeroFill) != 0) std::memset(block->Data(), 0, block->Size());
+    ExposeBlock(heap, block, size, reused && (flags & kYamHeapZeroFill) != 0);
     return block->Data();
   }
   QuickLists* quick = QuickListsOf(heap);
   block = quick != nullptr ? quick->Take(d) : nullptr;
   if (block == nullptr) block = TakeBlock(heap, d, &guard);
   if (block == nullptr) return nullptr;
-  if ((flags & kYamHeapZeroFill) != 0) std::memset(block->Data(), 0, block->Size());
+  ExposeBlock(heap, block, size, (flags & kYamHeapZeroFill) != 0);
   return block->Data();
 }
 
@@ -617,7 +614,10 @@ void yamHeapFree(YAMHeap* heap, void* data, uint32_t flags) {
   if (!block->Is(kInUse)) return;
   // The lone block of a region of its own is never held: its region goes.
   QuickLists* quick = QuickListsOf(heap);
-  if (quick != nullptr && (region->flags & kRegionForOneBlock) == 0 && quick->Keep(block)) return;
+  if (quick != nullptr && (region->flags & kRegionForOneBlock) == 0 && quick->Keep(block)) {
+    if (Poisons(heap)) Poison(block->Data(), block->Size());
+    return;
+  }
   FreeBlock(heap, region, block);
 }
 
@@ -633,22 +633,35 @@ void* yamHeapReallocate(YAMHeap* heap, void* data, size_t newSize, uint32_t flag
   Block* block = Block::OfData(data);
   if (!block->Is(kInUse)) return nullptr;
   const uint32_t size = block->Size();
+  const bool poisons = Poisons(heap);
   if (m <= size) {
     ShrinkInPlace(region, block, m);
+    if (poisons) {
+      // The tail may have gone to the free block that follows.
+      Unpoison(data, newSize);
+      Poison(static_cast<uint8_t*>(data) + newSize, size - newSize);
+    }
     return data;
   }
   if (GrowInPlace(region, block, m)) {
+    if (poisons) Unpoison(block->Data(), block->Size());
     if ((flags & kYamHeapZeroFill) != 0) {
       std::memset(block->Data() + size, 0, block->Size() - size);
     }
+    if (poisons) Poison(block->Data() + newSize, block->Size() - newSize);
     return data;
   }
   auto* moved = static_cast<uint8_t*>(yamHeapAllocate(heap, newSize, flags & ~kYamHeapZeroFill));
   if (moved == nullptr) return nullptr;
-  std::memcpy(moved, data, size);
-  if ((flags & kYamHeapZeroFill) != 0) {
-    std::memset(moved + size, 0, Block::OfData(moved)->Size() - size);
+  Block* movedBlock = Block::OfData(moved);
+  // The whole old block is copied, whatever part of it was asked for.
+  if (poisons) {
+    Unpoison(data, size);
+    Unpoison(moved, movedBlock->Size());
   }
+  std::memcpy(moved, data, size);
+  if ((flags & kYamHeapZeroFill) != 0) std::memset(moved + size, 0, movedBlock->Size() - size);
+  if (poisons) Poison(moved + newSize, movedBlock->Size() - newSize);
   FreeBlock(heap, region, block);
   return moved;
 }

@@ -170,8 +170,7 @@ const char* FreeIndex::Verify(YAMHeap* region) {
     }
     if (SlotOf()[offset / 16] != slot) return "free table slot map broken";
     ++slot;
-    uint32_t next;
-    std::memcpy(&next, block->Data(), sizeof(next));
+    const uint32_t next = LoadWord(block->Data());
     block = next == 0 ? nullptr
                       : reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(region) + next);
   }

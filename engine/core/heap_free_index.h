@@ -31,7 +31,7 @@ class FreeIndex {
   // 0 when such a region is not indexed.
   static uint32_t BytesFor(uint32_t regionSize);
   // The table of an indexed region, or null.
-  static FreeIndex* Of(YAMHeap* region) {
+  YAM_HEAP_UNCHECKED static FreeIndex* Of(YAMHeap* region) {
     return (region->flags & kRegionIndexed) != 0
                ? reinterpret_cast<FreeIndex*>(reinterpret_cast<uint8_t*>(region) +
                                               region->regionSize)

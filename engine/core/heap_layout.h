@@ -9,6 +9,30 @@
 
 #include "engine/core/heap.h"
 
+// In a build with AddressSanitizer the heaps mark everything that is not a
+// live block (region and block headers, free and held blocks, the bytes
+// after each block's requested size) as unaddressable, so that an overrun
+// of an engine block is reported like one of a malloc block. The heap's
+// own code reads and writes those bytes: it is compiled without the
+// checks, and so is every inline helper of its headers, since another
+// file's checked copy of one could be the one the linker keeps.
+// The build defines YAM_HEAP_POISONING for every file when it checks
+// addresses, the heap's own unchecked files included.
+#if !defined(YAM_HEAP_POISONING)
+#if defined(__SANITIZE_ADDRESS__)
+#define YAM_HEAP_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define YAM_HEAP_POISONING 1
+#endif
+#endif
+#endif
+#if defined(YAM_HEAP_POISONING)
+#define YAM_HEAP_UNCHECKED __attribute__((no_sanitize_address))
+#else
+#define YAM_HEAP_UNCHECKED
+#endif
+
 namespace yam_heap {
 
 // A lock the owning thread may enter again, small enough for the region
@@ -73,6 +97,7 @@ constexpr uint32_t kRegionForOneBlock = 0x200;
 constexpr uint32_t kRegionIndexed = 0x400;  // a free table follows the region (heap_free_index.h)
 constexpr uint32_t kRegionQuickLists = 0x800;  // the heap keeps freed small blocks (heap_quick_lists.h)
 constexpr uint32_t kRegionSummarised = 0x1000;  // the heap has a region summary (heap_region_summary.h)
+constexpr uint32_t kRegionPoisoned = 0x2000;  // (heap only) what is not a live block is unaddressable
 
 // Block header word 1.
 constexpr uint32_t kSizeMask = 0x0FFFFFFF;  // data size in 4-byte units
@@ -89,29 +114,29 @@ struct Block {
   uint32_t word;
   uint32_t back;
 
-  uint32_t Size() const { return (word & kSizeMask) * 4; }
-  void SetSize(uint32_t bytes) { word = (word & ~kSizeMask) | (bytes / 4); }
-  bool Is(uint32_t bit) const { return (word & bit) != 0; }
-  uint8_t* Data() { return reinterpret_cast<uint8_t*>(this) + kBlockHeaderSize; }
-  Block* Next() { return reinterpret_cast<Block*>(Data() + Size()); }
-  Block* Previous() { return reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(this) - back); }
-  static Block* OfData(const void* data) {
+  YAM_HEAP_UNCHECKED uint32_t Size() const { return (word & kSizeMask) * 4; }
+  YAM_HEAP_UNCHECKED void SetSize(uint32_t bytes) { word = (word & ~kSizeMask) | (bytes / 4); }
+  YAM_HEAP_UNCHECKED bool Is(uint32_t bit) const { return (word & bit) != 0; }
+  YAM_HEAP_UNCHECKED uint8_t* Data() { return reinterpret_cast<uint8_t*>(this) + kBlockHeaderSize; }
+  YAM_HEAP_UNCHECKED Block* Next() { return reinterpret_cast<Block*>(Data() + Size()); }
+  YAM_HEAP_UNCHECKED Block* Previous() { return reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(this) - back); }
+  YAM_HEAP_UNCHECKED static Block* OfData(const void* data) {
     return reinterpret_cast<Block*>(const_cast<uint8_t*>(static_cast<const uint8_t*>(data)) -
                                     kBlockHeaderSize);
   }
 };
 static_assert(sizeof(Block) == 8, "block headers are 8 bytes");
 
-inline Block* FirstBlock(YAMHeap* region) {
+YAM_HEAP_UNCHECKED inline Block* FirstBlock(YAMHeap* region) {
   return reinterpret_cast<Block*>(reinterpret_cast<uint8_t*>(region) + kRegionHeaderSize);
 }
-inline bool HoldsData(YAMHeap* region, const void* data) {
+YAM_HEAP_UNCHECKED inline bool HoldsData(YAMHeap* region, const void* data) {
   const auto* p = static_cast<const uint8_t*>(data);
   const auto* base = reinterpret_cast<const uint8_t*>(region);
   return p >= base + kFirstDataOffset && p < base + region->regionSize;
 }
 // The heap a region belongs to.
-inline YAMHeap* HeapOf(YAMHeap* region) {
+YAM_HEAP_UNCHECKED inline YAMHeap* HeapOf(YAMHeap* region) {
   return (region->flags & kRegionIsHeap) != 0 ? region : region->owner;
 }
 
@@ -159,7 +184,7 @@ bool AskToRetryAllocation();
 // Walks every block of every region of the heap (under its lock), calling
 // visit for each; stops when visit returns false.
 template <typename Visit>
-void ForEachBlock(YAMHeap* heap, Visit visit) {
+YAM_HEAP_UNCHECKED void ForEachBlock(YAMHeap* heap, Visit visit) {
   for (YAMHeap* region = heap; region != nullptr; region = region->next) {
     for (Block* block = FirstBlock(region);; block = block->Next()) {
       if (!visit(region, block)) return;
@@ -170,9 +195,59 @@ void ForEachBlock(YAMHeap* heap, Visit visit) {
 
 // The bytes a caller may use in a block in use (the lone block of a region
 // made for one block reports 8 less).
-inline uint32_t UsableLength(Block* block) {
+YAM_HEAP_UNCHECKED inline uint32_t UsableLength(Block* block) {
   const uint32_t size = block->Size();
   return block->Is(kFirst) && block->Is(kLast) ? size - 8 : size;
 }
+
+// Words the heap keeps inside block data (free-list links, held-block
+// links), read and written in place: a library copy would be checked.
+typedef uint32_t __attribute__((may_alias)) RawWord;
+typedef Block* __attribute__((may_alias)) RawBlockPointer;
+YAM_HEAP_UNCHECKED inline uint32_t LoadWord(const uint8_t* at) {
+  return *reinterpret_cast<const RawWord*>(at);
+}
+YAM_HEAP_UNCHECKED inline void StoreWord(uint8_t* at, uint32_t value) {
+  *reinterpret_cast<RawWord*>(at) = value;
+}
+YAM_HEAP_UNCHECKED inline Block* LoadBlockPointer(const uint8_t* at) {
+  return *reinterpret_cast<const RawBlockPointer*>(at);
+}
+YAM_HEAP_UNCHECKED inline void StoreBlockPointer(uint8_t* at, Block* value) {
+  *reinterpret_cast<RawBlockPointer*>(at) = value;
+}
+
+// Smaller and larger of two sizes, taken by value: std::min and std::max
+// take references, and a checked copy of them could read a header.
+YAM_HEAP_UNCHECKED inline uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+YAM_HEAP_UNCHECKED inline uint32_t Larger(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+// --- poisoning (a no-op without AddressSanitizer) --------------------------
+
+// Whether heaps created from now on poison; on by default in a build with
+// AddressSanitizer. Tests that read a heap's headers turn it off for the
+// heaps they inspect.
+void SetPoisonNewHeaps(bool on);
+bool PoisonNewHeaps();
+
+YAM_HEAP_UNCHECKED inline bool Poisons(YAMHeap* region) {
+  return (HeapOf(region)->flags & kRegionPoisoned) != 0;
+}
+// A poisoning heap's regions end in this many bytes that no block covers,
+// so that the last block of a region has a red zone after it too.
+constexpr uint32_t kRegionRedZone = 16;
+YAM_HEAP_UNCHECKED inline uint8_t* BlocksEnd(YAMHeap* region) {
+  return reinterpret_cast<uint8_t*>(region) + region->regionSize -
+         (Poisons(region) ? kRegionRedZone : 0);
+}
+// Marks bytes unaddressable or addressable again.
+void Poison(const void* at, size_t bytes);
+void Unpoison(const void* at, size_t bytes);
+// A new or reinitialised region of a poisoning heap: all of it but the
+// lock's bytes (the lock's atomics may run as checked code).
+void PoisonRegion(YAMHeap* region);
+// A block handed out for `requested` bytes: its data becomes addressable
+// (all of it first, when zeroFill, to clear it), the rest stays a red zone.
+void ExposeBlock(YAMHeap* heap, Block* block, size_t requested, bool zeroFill);
 
 }  // namespace yam_heap

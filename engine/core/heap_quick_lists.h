@@ -13,7 +13,6 @@
 // new region, held blocks go back to the free lists, the largest first,
 // until the request fits: keeping them never makes the heap grow.
 #include <cstdint>
-#include <cstring>
 
 #include "engine/core/heap_layout.h"
 
@@ -38,20 +37,16 @@ struct QuickLists {
   uint32_t heldBytes;
   uint32_t heldBlocks;
 
-  static uint32_t ListOf(uint32_t size) {
+  YAM_HEAP_UNCHECKED static uint32_t ListOf(uint32_t size) {
     return size <= kExactSizesUpTo
                ? size / 8
                : kExactSizesUpTo / 8 + 1 + (size - kExactSizesUpTo - 1) / kRangeBytes;
   }
-  static Block* NextHeld(Block* block) {
-    Block* next;
-    std::memcpy(&next, block->Data(), sizeof(next));
-    return next;
-  }
+  YAM_HEAP_UNCHECKED static Block* NextHeld(Block* block) { return LoadBlockPointer(block->Data()); }
 
   // A held block of at least d data bytes (exactly d up to 512), now in
   // use again; or null.
-  Block* Take(uint32_t d) {
+  YAM_HEAP_UNCHECKED Block* Take(uint32_t d) {
     if (d > kLargestBlock) return nullptr;
     uint32_t list = ListOf(d);
     Block* block = heads[list];
@@ -70,7 +65,7 @@ struct QuickLists {
   // Holds a block in use that is being freed; false when it is too large
   // or its list or the lists together are full (the block is then freed
   // for real).
-  bool Keep(Block* block) {
+  YAM_HEAP_UNCHECKED bool Keep(Block* block) {
     const uint32_t size = block->Size();
     if (size > kLargestBlock) return false;
     const uint32_t list = ListOf(size);
@@ -79,7 +74,7 @@ struct QuickLists {
       return false;
     }
     block->word &= ~kInUse;
-    std::memcpy(block->Data(), &heads[list], sizeof(Block*));
+    StoreBlockPointer(block->Data(), heads[list]);
     heads[list] = block;
     ++counts[list];
     heldBytes += size;
@@ -91,7 +86,7 @@ struct QuickLists {
   // off it, handing each to release (which frees it for real); false when
   // nothing is held.
   template <typename Release>
-  bool ReleaseLargestList(Release release) {
+  YAM_HEAP_UNCHECKED bool ReleaseLargestList(Release release) {
     if (heldBlocks == 0) return false;
     uint32_t list = kClasses - 1;
     while (heads[list] == nullptr) --list;

@@ -69,6 +69,8 @@ YAMHeap* MapSystemRegion(uint32_t regionSize, bool indexed) {
 
 void UnmapSystemRegion(YAMHeap* region) {
   const uint32_t size = MappingSize(region);
+  // The address range may come back from the system to anyone.
+  Unpoison(region, region->regionSize);
   UnmapRegion(region);
   platform::FreeVirtualMemory(region, size);
   gSystemBytes.fetch_sub(size, std::memory_order_relaxed);

@@ -36,16 +36,16 @@ RegionCache* CacheOf(YAMHeap* heap);
 // heap has a parent or the system refuses the memory.
 bool AddQuickLists(YAMHeap* heap);
 
-inline QuickLists* QuickListsOf(YAMHeap* heap) {
+YAM_HEAP_UNCHECKED inline QuickLists* QuickListsOf(YAMHeap* heap) {
   return (heap->flags & kRegionQuickLists) != 0 ? &heap->cache->quick : nullptr;
 }
 
-inline RegionSummary* SummaryOf(YAMHeap* heap) {
+YAM_HEAP_UNCHECKED inline RegionSummary* SummaryOf(YAMHeap* heap) {
   return (heap->flags & kRegionSummarised) != 0 ? &heap->cache->summary : nullptr;
 }
 
 // Sets a region's largest-free hint, in its header and in the summary.
-inline void SetLargestFree(YAMHeap* region, uint32_t value) {
+YAM_HEAP_UNCHECKED inline void SetLargestFree(YAMHeap* region, uint32_t value) {
   region->largestFree = value;
   if ((region->flags & kRegionForOneBlock) != 0) return;
   YAMHeap* heap = HeapOf(region);

@@ -35,7 +35,7 @@ void SummaryRemove(YAMHeap* heap, YAMHeap* region);
 // Two regions of blocks, next to each other in the list, changed places.
 void SummarySwap(YAMHeap* heap, YAMHeap* region, YAMHeap* previous);
 
-inline uint32_t SummaryIndexOf(YAMHeap* heap, YAMHeap* region) {
+YAM_HEAP_UNCHECKED inline uint32_t SummaryIndexOf(YAMHeap* heap, YAMHeap* region) {
   return region == heap ? 0 : region->summaryIndex;
 }
 

@@ -52,7 +52,7 @@ class Locked {
 const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
   if (region != heap && HeapOf(region) != heap) return "region of another heap in the list";
   if (region->next != nullptr && region->next->previous != region) return "broken region links";
-  auto* const end = reinterpret_cast<uint8_t*>(region) + region->regionSize;
+  auto* const end = BlocksEnd(region);
   uint32_t freeBytes = 0;
   uint32_t largest = 0;
   size_t freeBlocks = 0;
@@ -93,8 +93,7 @@ const char* CheckRegion(YAMHeap* heap, YAMHeap* region, YAMHeapCheck* check) {
   for (Block* block = region->freeList; block != nullptr; ++listed) {
     if (listed > freeBlocks) return "free list longer than the free blocks";
     if (!block->Is(kFree)) return "block in use on the free list";
-    uint32_t links[2];
-    std::memcpy(links, block->Data(), sizeof(links));
+    const uint32_t links[2] = {LoadWord(block->Data()), LoadWord(block->Data() + 4)};
     if (links[1] != previousOffset) return "free list back link broken";
     previousOffset = static_cast<uint32_t>(reinterpret_cast<uint8_t*>(block) -
                                            reinterpret_cast<uint8_t*>(region));

@@ -1,6 +1,8 @@
 // A stack heap is a chain of regions from the operating system, each with a
 // 32-byte header; the first region's header is the stack heap and also
-// remembers the region allocations come from now.
+// remembers the region allocations come from now. In the sanitizer build
+// the bytes not handed out are unaddressable (the rounding after each
+// allocation among them); the headers stay plain.
 #include "engine/core/stack_heap.h"
 
 #include <algorithm>
@@ -40,10 +42,16 @@ YAMStackHeap* NewRegion(uint32_t size, uint32_t growSize) {
       region->growSize = growSize;
       region->dataStart = kHeaderSize;
       region->capacity = size - kHeaderSize;
+      yam_heap::Poison(reinterpret_cast<uint8_t*>(region) + kHeaderSize, region->capacity);
       return region;
     }
     if (!yam_heap::AskToRetryAllocation()) return nullptr;
   }
+}
+
+void ReleaseRegion(YAMStackHeap* region) {
+  yam_heap::Unpoison(region, RegionSize(region));
+  platform::FreeVirtualMemory(region, RegionSize(region));
 }
 
 }  // namespace
@@ -71,6 +79,7 @@ void* yamStackHeapAllocate(YAMStackHeap* heap, size_t size) {
   }
   uint8_t* data = reinterpret_cast<uint8_t*>(region) + region->dataStart + region->used;
   region->used += n;
+  yam_heap::Unpoison(data, size);
   return data;
 }
 
@@ -78,18 +87,19 @@ void yamStackHeapFree(YAMStackHeap* heap) {
   if (heap == nullptr) return;
   for (YAMStackHeap* region = heap->next; region != nullptr;) {
     YAMStackHeap* next = region->next;
-    platform::FreeVirtualMemory(region, RegionSize(region));
+    ReleaseRegion(region);
     region = next;
   }
   heap->next = nullptr;
   heap->current = heap;
   heap->used = 0;
+  yam_heap::Poison(reinterpret_cast<uint8_t*>(heap) + heap->dataStart, heap->capacity);
 }
 
 void yamStackHeapDestroy(YAMStackHeap* heap) {
   if (heap == nullptr) return;
   yamStackHeapFree(heap);
-  platform::FreeVirtualMemory(heap, RegionSize(heap));
+  ReleaseRegion(heap);
 }
 
 size_t yamStackHeapRegionSizes(YAMStackHeap* heap, uint32_t* sizes, size_t capacity) {

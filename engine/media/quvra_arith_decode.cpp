@@ -56,7 +56,6 @@ int QUVRADecodeContext::InitArithmeticContext() {
   escapeLowModel_->Initialize();
   runModel_->Initialize();
   ResetArithmeticCode();
-  currentModel_ = modelTable_[0];
   return 0;
 }
 
@@ -66,6 +65,8 @@ void QUVRADecodeContext::ResetArithmeticCode() {
   arithCode_ = GetNBits(32);
   arithRange_ = kInitialRange;
   tailBits_ = 0;
+  // A record that goes on with the models still starts in model 0.
+  currentModel_ = modelTable_ != nullptr ? modelTable_[0] : nullptr;
 }
 
 int QUVRADecodeContext::DecodeSymbolIndex(Cursor& cursor, const QUVRAProbModel* model) {

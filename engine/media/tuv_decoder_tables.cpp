@@ -48,10 +48,9 @@ void BuildLevelAngles(uint32_t n, TUVRotationLevel* level) {
 void BuildTUVSubBlockTables(uint32_t n, TUVSubBlockTables* tables) {
   tables->size = n;
   const int32_t m = __builtin_ctz(n);
-  uint32_t sum = 0;
+  float sum = 0.0f;
   for (uint32_t i = 0; i < kTUVBandEdges; i++) {
-    const int32_t power = m + kBandSteps[i];
-    const uint32_t width = power >= 0 ? 1u << power : 0;
+    const float width = std::ldexp(1.0f, m + kBandSteps[i]);
     tables->edges[i] = sum + width / 2;
     sum += width;
   }
@@ -68,7 +67,7 @@ void BuildTUVSubBlockTables(uint32_t n, TUVSubBlockTables* tables) {
 void BuildTUVInverseWeights(const TUVSubBlockTables& tables, uint32_t weightCode,
                             uint32_t scaleCode, float* inverse) {
   const uint32_t n = tables.size;
-  const uint32_t* edges = tables.edges;
+  const float* edges = tables.edges;
   float weight[kTUVBandEdges];
   for (uint32_t k = 0; k < kTUVBandEdges - 1; k++) {
     const int32_t e = static_cast<int32_t>((weightCode >> (5 * k)) & 31) - 15;
@@ -76,14 +75,17 @@ void BuildTUVInverseWeights(const TUVSubBlockTables& tables, uint32_t weightCode
   }
   weight[kTUVBandEdges - 1] = 1.0f;
 
+  // Coefficient i lies below an edge e when i < e; between two edges its
+  // weight is interpolated from their real positions.
   uint32_t i = 0;
-  for (; i < edges[0]; i++) inverse[i] = weight[0];
+  for (; static_cast<float>(i) < edges[0]; i++) inverse[i] = weight[0];
   for (uint32_t j = 1; j < kTUVBandEdges; j++) {
-    const uint32_t from = edges[j - 1];
-    if (i >= edges[j]) continue;  // an empty band of a small sub-block
+    const float from = edges[j - 1];
     const float start = weight[j - 1];
-    const float slope = (weight[j] - start) / static_cast<float>(edges[j] - from);
-    for (; i < edges[j]; i++) inverse[i] = start + static_cast<float>(i - from) * slope;
+    const float slope = (weight[j] - start) / (edges[j] - from);
+    for (; static_cast<float>(i) < edges[j]; i++) {
+      inverse[i] = start + (static_cast<float>(i) - from) * slope;
+    }
   }
   for (; i < n; i++) inverse[i] = 1.0f;
 

@@ -26,9 +26,9 @@ struct TUVRotationLevel {
 struct TUVSubBlockTables {
   uint32_t size;  // n, a power of two from 32 to 4096
   // Edge i = (sum of the widths before it) + width_i / 2 with the widths
-  // 2^(m-6), 2^(m-6), 2^(m-5) ... 2^(m-1) of n = 2^m; a width below one
-  // coefficient counts as none.
-  uint32_t edges[kTUVBandEdges];
+  // 2^(m-6), 2^(m-6), 2^(m-5) ... 2^(m-1) of n = 2^m, in real numbers:
+  // 0.25, 0.75, 1.5, 3, ... for n = 32 (every value is exact in a float).
+  float edges[kTUVBandEdges];
   uint32_t levelCount;  // the last level is the top one (at most 8 elements)
   TUVRotationLevel levels[kTUVMaxRotationLevels];
 };

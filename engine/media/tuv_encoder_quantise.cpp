@@ -39,14 +39,15 @@ void TUVQuantiser::ChooseCodes(const std::vector<const TUVSubBlock*>& subs, uint
                                uint32_t* scaleCode) const {
   const uint32_t n = subs[0]->size;
   const TUVSubbandTables& tables = TUVTablesFor(n);
-  const uint32_t* edges = tables.BandEdges();
+  const double* edges = tables.BandEdges();
   const double scale = std::clamp(std::round(step), 1.0, 65535.0);
   // The values are on the decoder's scale: b·sqrt(2/n) per step.
   const double unit = std::sqrt(2.0 / n);
   uint32_t code = 0;
   for (uint32_t k = 0; k < 6; k++) {
-    const uint32_t from = k == 0 ? 0 : edges[k];
-    const uint32_t to = edges[k + 1];
+    // The coefficients i with edge k <= i < edge k + 1.
+    const auto from = k == 0 ? 0u : static_cast<uint32_t>(std::ceil(edges[k]));
+    const auto to = static_cast<uint32_t>(std::ceil(edges[k + 1]));
     double sum = 0.0;
     uint32_t count = 0;
     for (const TUVSubBlock* sub : subs) {

@@ -31,10 +31,9 @@ void TUVWordCoder::CodeZeroRun(BitWriter& out, const int16_t* words, uint32_t* k
 void TUVWordCoder::Encode(BitWriter& out, bool key, const int16_t* words, uint32_t count) {
   if (key) {
     for (uint32_t i = 0; i < kContextTables + 3; i++) models_[i].Initialize();
-    current_ = 0;
   }
   coder_.Start();
-  QUVRAProbModel* current = &Model(current_);
+  QUVRAProbModel* current = &Model(0);
   uint32_t k = 0;
   while (k < count) {
     const int16_t word = words[k];
@@ -57,6 +56,5 @@ void TUVWordCoder::Encode(BitWriter& out, bool key, const int16_t* words, uint32
     current = &Model(symbol);
     k++;
   }
-  current_ = static_cast<uint32_t>(current - models_.get());
   coder_.Finish(out);
 }

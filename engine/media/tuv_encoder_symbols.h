@@ -27,9 +27,10 @@ class TUVWordCoder {
  public:
   TUVWordCoder();
   // A key record starts with fresh models (InitArithmeticContext); any
-  // other record restarts only the code (ResetArithmeticCode) and goes on
-  // with the model the record before ended with. out receives the coder's own bits, which must
-  // not be mixed with others before Finish.
+  // other record restarts the code (ResetArithmeticCode) and keeps the
+  // models' counts; every record's first symbol is coded in model 0. out
+  // receives the coder's own bits, which must not be mixed with others
+  // before Finish.
   void Encode(BitWriter& out, bool key, const int16_t* words, uint32_t count);
 
  private:
@@ -38,7 +39,6 @@ class TUVWordCoder {
 
   std::unique_ptr<QUVRAProbModel[]> models_;  // 257 context models, escape high, low, run
   ArithmeticEncoder coder_;
-  uint32_t current_ = 0;  // the model of the next symbol
 };
 
 // The 16-bit integer value of a coefficient as the byte pair the decoder

@@ -79,10 +79,9 @@ const Fourier& FourierFor(uint32_t n) {
 
 TUVSubbandTables::TUVSubbandTables(uint32_t n) : n_(n) {
   const int32_t m = __builtin_ctz(n);
-  uint32_t sum = 0;
+  double sum = 0.0;
   for (int i = 0; i < 7; i++) {
-    const int32_t power = m + kBandSteps[i];
-    const uint32_t width = power >= 0 ? 1u << power : 0;
+    const double width = std::ldexp(1.0, m + kBandSteps[i]);
     edges_[i] = sum + width / 2;
     sum += width;
   }
@@ -155,13 +154,14 @@ void TUVSubbandTables::DequantFactors(uint32_t weightCode, uint32_t scaleCode,
   weight[6] = 1.0;
   for (uint32_t i = 0; i < n_; i++) {
     double w = 1.0;
-    if (i < edges_[0]) {
+    const double at = static_cast<double>(i);
+    if (at < edges_[0]) {
       w = weight[0];
-    } else if (i < edges_[6]) {
+    } else if (at < edges_[6]) {
       uint32_t j = 1;
-      while (i >= edges_[j]) j++;
-      w = weight[j - 1] + (static_cast<double>(i) - edges_[j - 1]) * (weight[j] - weight[j - 1]) /
-                              (static_cast<double>(edges_[j]) - edges_[j - 1]);
+      while (at >= edges_[j]) j++;
+      w = weight[j - 1] +
+          (at - edges_[j - 1]) * (weight[j] - weight[j - 1]) / (edges_[j] - edges_[j - 1]);
     }
     factors[i] = w;
   }

@@ -21,8 +21,8 @@ class TUVSubbandTables {
   explicit TUVSubbandTables(uint32_t n);
 
   uint32_t Size() const { return n_; }
-  // The seven band edges.
-  const uint32_t* BandEdges() const { return edges_; }
+  // The seven band edges, real numbers (0.25, 0.75, 1.5, ... for n = 32).
+  const double* BandEdges() const { return edges_; }
 
   // The decoder's coefficient rotation, and its inverse (the encoder's).
   void Rotate(double* x) const;
@@ -41,7 +41,7 @@ class TUVSubbandTables {
   };
 
   uint32_t n_;
-  uint32_t edges_[7];
+  double edges_[7];
   std::vector<Level> levels_;  // level 1 first; the last is the top level
 };
 

@@ -23,8 +23,7 @@ uint32_t NowMs() { return platform::Backend::Get().GetClock().NowMs(); }
 }  // namespace
 
 EWaveMixingServer::~EWaveMixingServer() {
-  if (IsOpen()) Close();
-  QuitNotificationThread(3000);
+  Shutdown();
   sources_.DeleteAll();
 }
 

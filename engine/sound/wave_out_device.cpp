@@ -12,6 +12,7 @@ namespace {
 const char kCannotOpenDevice[] = "音声出力デバイスを開けませんでした。";
 const char kDeviceNotOpen[] = "音声出力デバイスが開かれていません。";
 const char kBadBufferHandle[] = "不正な音声バッファハンドルです。";
+constexpr uint32_t kQuitWaitMs = 3000;  // longest wait for the notification thread to end
 
 }  // namespace
 
@@ -24,9 +25,13 @@ EWaveOutDevice::EWaveOutDevice() {
 }
 
 EWaveOutDevice::~EWaveOutDevice() {
-  Close();
-  QuitNotificationThread(3000);
+  Shutdown();
   buffers_.RemoveAll();
+}
+
+void EWaveOutDevice::Shutdown() {
+  Close();
+  QuitNotificationThread(kQuitWaitMs);
 }
 
 uint32_t EWaveOutDevice::NotificationThread(void* self) {

@@ -48,6 +48,12 @@ class EWaveOutDevice : public YAMObject {
   platform::CriticalSection& GetLock() { return lock_; }
 
   virtual void Close();
+  // Closes the device and ends its notification thread. The thread calls
+  // through this object's virtual functions, which change as each base
+  // destructor begins: the destructor that runs first (of the most derived
+  // class that has a thread-facing override) calls this before anything
+  // else, and so do owners before they delete a device of such a class.
+  void Shutdown();
   // A record over the client's bytes, kept in the buffer list; null while
   // closed.
   virtual EWaveBuffer* AllocBuffer(EWaveStreamBuffer* client, const void* data, uint32_t length);

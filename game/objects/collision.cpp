@@ -117,7 +117,9 @@ void Attract(CGameObject& p, CGameObject& q, bool callP, bool callQ) {
   const int32_t dist = geometry::Distance(p.newX, p.newY, q.newX, q.newY);
   // The pull falls with the square of the distance; registers 0 and 1 of
   // the attracting object are its strength and its cap.
-  const int32_t d2 = dist == 0 ? 1 : WrapMultiply(dist, dist);
+  // A product that wraps to 0 counts as 1 as well.
+  const int32_t square = WrapMultiply(dist, dist);
+  const int32_t d2 = square == 0 ? 1 : square;
   if (pPulls && p.attractRadius > dist) {
     const int32_t pull = std::min(p.registers[1], p.registers[0] / d2);
     q.AddDelta(pull, geometry::VelocityDirection(WrapSubtract(p.newX, q.newX),

@@ -1,5 +1,7 @@
 #include "game/objects/game_object.h"
 
+#include <algorithm>
+
 #include "game/frame/services.h"
 #include "game/objects/motion_interpreter.h"
 #include "game/objects/object_manager.h"
@@ -140,7 +142,9 @@ void CGameObject::EndFrame() {
   dvx = 0;
   dvy = 0;
 
-  freezeCounter = CountDown(freezeCounter, recovery);
+  // The freeze counter and the recovery are 16-bit, and so is their
+  // difference: a negative recovery cannot push the counter below 0.
+  freezeCounter = std::max<int16_t>(0, To16(freezeCounter - recovery));
   invincibleTimer = CountDown(invincibleTimer, 1);
   hiddenTimer = CountDown(hiddenTimer, 1);
   animCounter = To16(animCounter + 1);

@@ -32,18 +32,20 @@ void CreateObject(CGameObject& self, int family, const Creation& c, bool generat
   CObjectManager* pool = self.stage->GetObjectManager(family);
   if (pool == nullptr) return;
   const int32_t facing = geometry::ReduceAngle(self.angle);
-  const int32_t b = facing + c.direction;
+  const int32_t b = geometry::WrapAdd(facing, c.direction);
   const int32_t px = fromNextPosition ? self.newX : self.x;
   const int32_t py = fromNextPosition ? self.newY : self.y;
   const int32_t x =
-      (px >> 8) + (geometry::WrapMultiply(geometry::Cosine(b), c.distance) >> 16);
-  const int32_t y = (py >> 8) + (geometry::WrapMultiply(geometry::Sine(b), c.distance) >> 16);
+      geometry::WrapAdd(px >> 8, geometry::WrapMultiply(geometry::Cosine(b), c.distance) >> 16);
+  const int32_t y =
+      geometry::WrapAdd(py >> 8, geometry::WrapMultiply(geometry::Sine(b), c.distance) >> 16);
   const int32_t slot = generate ? pool->Generate(&self, c.type, x, y, b, 0)
                                 : pool->Create(c.type, x, y, b, 0);
   CGameObject* created = pool->GetObject(slot);
   if (created == nullptr) return;
-  created->SetVelocity(c.speed, facing + c.velocityDirection);
-  created->SetEffectiveVelocity(c.speed, facing + c.velocityDirection);
+  const int32_t velocityDirection = geometry::WrapAdd(facing, c.velocityDirection);
+  created->SetVelocity(c.speed, velocityDirection);
+  created->SetEffectiveVelocity(c.speed, velocityDirection);
 }
 
 void ExecuteCreation(CGameObject& self, const MotionInstruction& in) {
@@ -67,7 +69,7 @@ void ExecuteCreation(CGameObject& self, const MotionInstruction& in) {
   }
   c.distance = values[0];
   c.direction = values[1];
-  c.type = fromRegisters ? static_cast<int16_t>(values[2]) : values[2];
+  c.type = static_cast<int16_t>(values[2]);  // type numbers are 16-bit in every form
   c.speed = values[3];
   c.velocityDirection = values[4];
   // Only the plain createsb measures from the next position; every

@@ -14,15 +14,16 @@ void JumpToLabel(CGameObject& self, int32_t label) {
   if (target >= 0) self.pc = target;
 }
 
-void ChangeMotion(CGameObject& self, int32_t motionId) {
+// Motion ids are 16-bit: every form takes the low 16 bits of its value.
+void ChangeMotion(CGameObject& self, int16_t motionId) {
   const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   if (table == nullptr || table->GetProgram(motionId) == nullptr) return;
-  self.motionId = static_cast<int16_t>(motionId);
+  self.motionId = motionId;
   self.pc = 0;
 }
 
 void Skip(CGameObject& self, int32_t count) {
-  self.pc = static_cast<int16_t>(self.pc + count);
+  self.pc = static_cast<int16_t>(geometry::WrapAdd(self.pc, count));
 }
 
 // The checked forms: R[a0] compared with the value a1.
@@ -65,12 +66,12 @@ void ExecuteFlow(CGameObject& self, const MotionInstruction& in) {
       break;
     }
     case kChangeMotion:
-      ChangeMotion(self, a[0]);
+      ChangeMotion(self, static_cast<int16_t>(a[0]));
       break;
     case kChangeMotRegLow:
     case kChangeMotRegUp:
     case kChangeMotRegEqual:
-      if (Check(self, in, in.opcode - kChangeMotRegLow)) ChangeMotion(self, a[2]);
+      if (Check(self, in, in.opcode - kChangeMotRegLow)) ChangeMotion(self, static_cast<int16_t>(a[2]));
       break;
     case kChangeMotionUr:
       if (const int32_t* r = Register(self, a[0])) ChangeMotion(self, static_cast<int16_t>(*r));

@@ -77,7 +77,7 @@ void ReadOther(CGameObject& self, const CGameObject* other, int32_t read,
 // in whole pixels.
 void PositionTarget(CGameObject& self, int32_t distance, int32_t direction, int32_t* rx,
                     int32_t* ry) {
-  const int32_t b = geometry::ReduceAngle(self.angle) + direction;
+  const int32_t b = geometry::WrapAdd(geometry::ReduceAngle(self.angle), direction);
   *rx = geometry::WrapAdd(self.x, geometry::WrapMultiply(geometry::Cosine(b), distance) >> 8) >> 8;
   *ry = geometry::WrapAdd(self.y, geometry::WrapMultiply(geometry::Sine(b), distance) >> 8) >> 8;
 }

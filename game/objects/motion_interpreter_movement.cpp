@@ -55,14 +55,14 @@ void ExecutePlacement(CGameObject& self, int32_t plain, const int32_t* v) {
       if (self.stage == nullptr) break;
       const int32_t cx = self.stage->GetCameraX() & ~0xFF;
       const int32_t cy = self.stage->GetCameraY() & ~0xFF;
-      Place(self, geometry::WrapAdd(cx, geometry::ToFixed(v[0] - kScreenCentreX)),
-            geometry::WrapAdd(cy, geometry::ToFixed(v[1] - kScreenCentreY)));
+      Place(self, geometry::WrapAdd(cx, geometry::ToFixed(geometry::WrapSubtract(v[0], kScreenCentreX))),
+            geometry::WrapAdd(cy, geometry::ToFixed(geometry::WrapSubtract(v[1], kScreenCentreY))));
       break;
     }
     case kKeepMotPosition: {
       const CGameObject* mother = Mother(self);
       if (mother == nullptr) break;
-      const CFixedVector offset = geometry::Vector(v[0], v[1] + mother->angle);
+      const CFixedVector offset = geometry::Vector(v[0], geometry::WrapAdd(v[1], mother->angle));
       Place(self, geometry::ToFixed((mother->newX >> 8) + offset.x),
             geometry::ToFixed((mother->newY >> 8) + offset.y));
       break;
@@ -90,7 +90,7 @@ void ExecuteVelocity(CGameObject& self, int32_t plain, bool fromRegisters, const
       }
       break;
     case kAddVelocRel: {
-      const int32_t direction = self.GetVelocity().direction + v[1];
+      const int32_t direction = geometry::WrapAdd(self.GetVelocity().direction, v[1]);
       if (fromRegisters) {
         self.AddDelta(v[0], direction);
       } else {
@@ -102,7 +102,7 @@ void ExecuteVelocity(CGameObject& self, int32_t plain, bool fromRegisters, const
       self.Brake(v[0], v[1]);
       break;
     case kTurn:
-      self.angle = To16(geometry::ReduceAngle(self.angle + v[0]));
+      self.angle = To16(geometry::ReduceAngle(geometry::WrapAdd(self.angle, v[0])));
       break;
     case kSetAngle:
       self.angle = To16(geometry::ReduceAngle(v[0]));
@@ -135,6 +135,9 @@ int ArgumentCount(int32_t plain) {
 void ExecuteOrientation(CGameObject& self, const MotionInstruction& in) {
   const int32_t* a = in.a;
   switch (in.opcode) {
+    // The effective component becomes the new (negated) base component,
+    // not the negated effective one: in a hit routine after a frame with
+    // gravity, that frame's gravity is dropped (docs/deliberate-behaviour.md).
     case kInverseVelocityX:
       self.vx = self.evx = To16(-self.vx);
       break;

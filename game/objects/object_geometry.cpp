@@ -37,7 +37,7 @@ const int32_t* CosineTable() {
 
 int32_t Cosine(int32_t angle) { return CosineTable()[ReduceAngle(angle)]; }
 
-int32_t Sine(int32_t angle) { return CosineTable()[ReduceAngle(angle - kQuarterTurn)]; }
+int32_t Sine(int32_t angle) { return CosineTable()[ReduceAngle(WrapSubtract(angle, kQuarterTurn))]; }
 
 CFixedVector Vector(int32_t length, int32_t angle) {
   return {WrapMultiply(Cosine(angle), length) >> 16, WrapMultiply(Sine(angle), length) >> 16};

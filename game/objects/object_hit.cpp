@@ -9,6 +9,7 @@
 
 #include "game/frame/services.h"
 #include "game/objects/collision.h"
+#include "game/objects/object_geometry.h"
 #include "game/objects/object_manager.h"
 #include "game/resources/game_parameters.h"
 #include "game/resources/sound_table.h"
@@ -111,19 +112,24 @@ void Score(const CGameObject& self, const CGameObject& other, int32_t x, int32_t
   const int32_t s = std::max(other.score, 0);
   int32_t multiplier = 100;
   if (s > 0 && shotDownCharacter) {
-    multiplier = 25 * status->chainCount + status->chainValue / 10 + 100;
+    multiplier = geometry::WrapAdd(
+        geometry::WrapAdd(geometry::WrapMultiply(25, status->chainCount), status->chainValue / 10),
+        100);
     status->chainValue = Parameter(status->burst != 0 ? game_table::kBurstChainMaximum
                                                       : game_table::kNormalChainMaximum);
-    status->chainCount += 1;
+    status->chainCount = geometry::WrapAdd(status->chainCount, 1);
   }
   const auto multiplied = static_cast<int32_t>(static_cast<int64_t>(s) * multiplier / 100);
   const int32_t points = multiplied / 10 * 10;
 
   CObjectManager* effects = Pool(self, kFamilyEf);
-  if (multiplier != 100 && multiplier > 0) {
+  // A multiplier of 0 shows the digit 0; a negative one has no digits.
+  if (multiplier != 100) {
     CreateIn(effects, kMultiplierMark, x, y - kMultiplierRise);
-    ShowDigits(effects, multiplier, kMultiplierDigit, x - kMultiplierSpacing, y - kMultiplierRise,
-               kMultiplierSpacing);
+    if (multiplier >= 0) {
+      ShowDigits(effects, multiplier, kMultiplierDigit, x - kMultiplierSpacing,
+                 y - kMultiplierRise, kMultiplierSpacing);
+    }
   }
   if (points > 0) ShowDigits(effects, points, kPointsDigit, x, y, kPointsSpacing);
 
@@ -175,7 +181,8 @@ int32_t Attack(CGameObject& self, CGameObject& other) {
     other.life -= harm;
     if (harm > 0) other.blinkTimer = kHarmBlinkFrames;
   }
-  const auto stun = static_cast<int16_t>(std::max(0, self.shock - other.endurance));
+  // Shock and endurance are 16-bit, and so is their difference.
+  const auto stun = std::max<int16_t>(0, static_cast<int16_t>(self.shock - other.endurance));
   if (other.freezeCounter == 0) other.freezeCounter = stun;
   Knockback(self, other);
   return harm;

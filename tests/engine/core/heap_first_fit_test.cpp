@@ -48,7 +48,13 @@ struct Shape {
 
 void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 
-class HeapFirstFitTest : public ::testing::TestWithParam<Shape> {};
+// The test walks the free lists: its heaps are not poisoned in the
+// sanitizer build.
+class HeapFirstFitTest : public ::testing::TestWithParam<Shape> {
+ protected:
+  void SetUp() override { yam_heap::SetPoisonNewHeaps(false); }
+  void TearDown() override { yam_heap::SetPoisonNewHeaps(true); }
+};
 
 TEST_P(HeapFirstFitTest, EveryAllocationTakesTheFirstBlockThatFits) {
   const Shape shape = GetParam();

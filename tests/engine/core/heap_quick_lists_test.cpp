@@ -17,11 +17,17 @@ using yam_heap::QuickLists;
 
 class HeapQuickListsTest : public ::testing::Test {
  protected:
-  void SetUp() override { heap_ = yamHeapCreate(0, 0, kYamHeapQuickLists, nullptr); }
+  // The tests read held blocks: their heaps are not poisoned in the
+  // sanitizer build.
+  void SetUp() override {
+    yam_heap::SetPoisonNewHeaps(false);
+    heap_ = yamHeapCreate(0, 0, kYamHeapQuickLists, nullptr);
+  }
   void TearDown() override {
     const YAMHeapCheck check = yamHeapCheck(heap_);
     EXPECT_TRUE(check.consistent) << check.problem;
     yamHeapDestroy(heap_);
+    yam_heap::SetPoisonNewHeaps(true);
   }
   YAMHeapCheck Check() {
     const YAMHeapCheck check = yamHeapCheck(heap_);

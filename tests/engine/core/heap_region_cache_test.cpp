@@ -12,14 +12,18 @@
 
 namespace {
 
+// The tests read kept regions: their heaps are not poisoned in the
+// sanitizer build.
 class HeapRegionCacheTest : public ::testing::Test {
  protected:
+  void SetUp() override { yam_heap::SetPoisonNewHeaps(false); }
   void TearDown() override {
     if (heap_ != nullptr) {
       const YAMHeapCheck check = yamHeapCheck(heap_);
       EXPECT_TRUE(check.consistent) << check.problem;
       yamHeapDestroy(heap_);
     }
+    yam_heap::SetPoisonNewHeaps(true);
   }
   YAMHeap* Make(size_t initial = 0, size_t grow = 0) {
     heap_ = yamHeapCreate(initial, grow, 0, nullptr);

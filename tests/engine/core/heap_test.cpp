@@ -19,14 +19,18 @@
 namespace {
 
 // A private heap per test, checked for consistency when the test ends.
+// The tests read headers: their heaps are not poisoned in the sanitizer
+// build (heap_poison_test.cpp covers that).
 class HeapTest : public ::testing::Test {
  protected:
+  void SetUp() override { yam_heap::SetPoisonNewHeaps(false); }
   void TearDown() override {
     if (heap_ != nullptr) {
       const YAMHeapCheck check = yamHeapCheck(heap_);
       EXPECT_TRUE(check.consistent) << check.problem;
       yamHeapDestroy(heap_);
     }
+    yam_heap::SetPoisonNewHeaps(true);
   }
   YAMHeap* Make(size_t initial = 0, size_t grow = 0, uint32_t flags = 0) {
     heap_ = yamHeapCreate(initial, grow, flags, nullptr);
@@ -243,7 +247,7 @@ TEST_F(HeapTest, OversizedRequestsFailWithoutAsking) {
   yamHeapFree(heap_, block, 0);
 }
 
-TEST(ChildHeapTest, ChildrenLiveInTheirParentAndKeepItAlive) {
+TEST_F(HeapTest, ChildrenLiveInTheirParentAndKeepItAlive) {
   YAMHeap* parent = yamHeapCreate(0, 0, 0, nullptr);
   YAMHeap* child = yamHeapCreate(4096, 4096, 0, parent);
   ASSERT_NE(child, nullptr);

@@ -238,6 +238,59 @@ TEST(TUVSynthesisTest, OpeningLevelElementIsGainedAndRotated) {
   ExpectSamples(out, 1, 0, 32, 224, [](uint32_t) { return 0.0; });
 }
 
+// Conformance vectors for the sub-blocks of 32 and 64 coefficients, whose
+// band edges are not whole (0.25, 0.75, 1.5, 3, ... and 0.5, 1.5, 3, ...).
+// One block of S = 256 opens with a single coefficient q at opening entry
+// e = 2j + 1 under the band weights w = 2, 1, 0.5, 1, 0.25, 4; the opening
+// pair (v, v) at entries e - 1, e plays in the first ordinary sub-block as
+// v·(basis(e - 1) + basis(e)), with v = q·b·sqrt(2/n) / W[e] and W[e]
+// interpolated between the real edges around e, worked out by hand.
+TEST(TUVSynthesisTest, SmallSubBlocksWeighBetweenRealBandEdges) {
+  const uint32_t fields[6] = {13, 15, 17, 15, 19, 11};
+  uint32_t code = 0;
+  for (int k = 0; k < 6; k++) code |= fields[k] << (5 * k);
+  struct Case {
+    uint32_t degree;  // n = 256 >> degree
+    uint32_t j;       // the opening coefficient
+    double weight;    // W at entry 2j + 1
+  };
+  const Case cases[] = {
+      {3, 0, 1.0 + 0.25 * (0.5 - 1.0) / 0.75},  // n = 32, entry 1 between 0.75 and 1.5
+      {3, 1, 1.0},                              // entry 3 on the edge 3
+      {3, 2, 1.0 + 2.0 * (0.25 - 1.0) / 3.0},   // entry 5 between 3 and 6
+      {2, 0, 2.0 + 0.5 * (1.0 - 2.0) / 1.0},    // n = 64, entry 1 between 0.5 and 1.5
+      {2, 1, 0.5},                              // entry 3 on the edge 3
+      {2, 2, 0.5 + 2.0 * (1.0 - 0.5) / 3.0},    // entry 5 between 3 and 6
+  };
+  constexpr int16_t kQ = 300;
+  constexpr uint32_t kScale = 90;
+  for (const Case& c : cases) {
+    const uint32_t n = 256u >> c.degree;
+    SCOPED_TRACE(testing::Message() << "n " << n << ", entry " << 2 * c.j + 1);
+    TUVDecoder decoder;
+    ASSERT_EQ(decoder.Initialize(TransformInfo(1, 8)), 0);
+    RecordWriter writer;
+    writer.Marker();
+    writer.Degree(c.degree);
+    writer.Pair(code, kScale);  // the opening sub-block
+    for (uint32_t k = 1; k < (1u << c.degree); k++) writer.Pair(kFlatWeights, kScale);
+    writer.Pair(kFlatWeights, kScale);  // closing
+    writer.Marker();
+    std::vector<int16_t> coefficients(256, 0);
+    coefficients[c.j] = kQ;
+    writer.HuffmanBytes(CoefficientBytes(coefficients, 256));
+
+    std::vector<int16_t> out;
+    ASSERT_EQ(DecodeRecord(decoder, writer.GetBytes(), 256, true, &out), 0);
+    const double v = kQ * kScale * std::sqrt(2.0 / n) / c.weight;
+    const uint32_t e = 2 * c.j + 1;
+    auto basis = [n](uint32_t k, uint32_t t) {
+      return k == 0 ? 1.0 : std::cos(kPi * (2.0 * t + 1.0) * k / (2.0 * n));
+    };
+    ExpectSamples(out, 1, 0, 0, n, [&](uint32_t t) { return v * (basis(e - 1, t) + basis(e, t)); });
+  }
+}
+
 TEST(TUVSynthesisTest, JointStereoTurnsTheChannelPair) {
   // S = 256, two blocks of degree 0: groups opening (2-bit rotation),
   // ordinary (4 bits: even angle, odd angle), closing (2 bits).

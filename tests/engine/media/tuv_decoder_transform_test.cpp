@@ -64,7 +64,7 @@ TEST(TUVCosineTransformTest, SmallerBuildsServeTheirSizes) {
 TEST(TUVSubBlockTablesTest, BandEdgesAndRotationLevels) {
   struct Case {
     uint32_t n;
-    uint32_t edges[7];
+    float edges[7];
     std::vector<uint32_t> levelCounts;
   };
   const Case cases[] = {
@@ -72,16 +72,16 @@ TEST(TUVSubBlockTablesTest, BandEdgesAndRotationLevels) {
       {4096, {32, 96, 192, 384, 768, 1536, 3072}, {256, 32, 4}},
       {256, {2, 6, 12, 24, 48, 96, 192}, {16, 2}},
       {128, {1, 3, 6, 12, 24, 48, 96}, {8}},
-      // Widths below one coefficient count as none.
-      {64, {0, 1, 3, 6, 12, 24, 48}, {4}},
-      {32, {0, 0, 0, 2, 5, 11, 23}, {2}},
+      // Widths below one coefficient keep their real size.
+      {64, {0.5f, 1.5f, 3, 6, 12, 24, 48}, {4}},
+      {32, {0.25f, 0.75f, 1.5f, 3, 6, 12, 24}, {2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     TUVSubBlockTables tables;
     BuildTUVSubBlockTables(c.n, &tables);
-    EXPECT_EQ(std::vector<uint32_t>(tables.edges, tables.edges + 7),
-              std::vector<uint32_t>(c.edges, c.edges + 7));
+    EXPECT_EQ(std::vector<float>(tables.edges, tables.edges + 7),
+              std::vector<float>(c.edges, c.edges + 7));
     ASSERT_EQ(tables.levelCount, c.levelCounts.size());
     for (uint32_t l = 0; l < tables.levelCount; l++) {
       EXPECT_EQ(tables.levels[l].count, c.levelCounts[l]);
@@ -167,6 +167,45 @@ TEST(TUVSubBlockTablesTest, InverseWeightsFollowBandsGainAndScale) {
   EXPECT_EQ(inverse[800], 1.0f);
   EXPECT_EQ(inverse[815], 0.5f);  // gain (2 + 2) / 2
   EXPECT_FLOAT_EQ(inverse[1023], 1.0f / 300);
+}
+
+// The small sub-blocks interpolate between real edges. The expected
+// weights are worked out by hand from the band formula (edges 0.25, 0.75,
+// 1.5, 3, 6, 12, 24 for 32 coefficients; 0.5, 1.5, 3, 6, 12, 24, 48 for
+// 64) with band weights w = 2, 1, 0.5, 1, 0.25, 4 (exponents -2, 0, 2, 0,
+// 4, -4) and 1 above the last edge.
+TEST(TUVSubBlockTablesTest, SmallSubBlocksInterpolateBetweenRealEdges) {
+  const uint32_t fields[6] = {13, 15, 17, 15, 19, 11};
+  uint32_t code = 0;
+  for (int k = 0; k < 6; k++) code |= fields[k] << (5 * k);
+  struct Case {
+    uint32_t n;
+    uint32_t index;
+    double weight;
+  };
+  const Case cases[] = {
+      {32, 0, 2.0},                               // below 0.25
+      {32, 1, 1.0 + (1 - 0.75) * (0.5 - 1) / 0.75},  // between 0.75 and 1.5
+      {32, 2, 0.5 + (2 - 1.5) * (1 - 0.5) / 1.5},    // between 1.5 and 3
+      {32, 3, 1.0},                               // on the edge 3
+      {32, 5, 1.0 + (5 - 3) * (0.25 - 1) / 3},      // between 3 and 6
+      {32, 9, 0.25 + (9 - 6) * (4 - 0.25) / 6},     // between 6 and 12
+      {32, 20, 4.0 + (20 - 12) * (1 - 4) / 12.0},   // between 12 and 24
+      {32, 24, 1.0},                              // from the last edge on
+      {64, 0, 2.0},                               // below 0.5
+      {64, 1, 2.0 + (1 - 0.5) * (1 - 2) / 1.0},     // between 0.5 and 1.5
+      {64, 2, 1.0 + (2 - 1.5) * (0.5 - 1) / 1.5},    // between 1.5 and 3
+      {64, 4, 0.5 + (4 - 3) * (1 - 0.5) / 3},        // between 3 and 6
+      {64, 47, 4.0 + (47 - 24) * (1 - 4) / 24.0},   // between 24 and 48
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " " << c.index);
+    TUVSubBlockTables tables;
+    BuildTUVSubBlockTables(c.n, &tables);
+    std::vector<float> inverse(c.n);
+    BuildTUVInverseWeights(tables, code, 100, inverse.data());
+    EXPECT_NEAR(1 / inverse[c.index], c.weight, 1e-6);
+  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(TUVEncoderTransformTest, RotationIsUndoneAndTouchesOnlyLevelElements) {
 
 TEST(TUVEncoderTransformTest, BandEdgesAndDequantisationFactors) {
   const TUVSubbandTables& tables = TUVTablesFor(1024);
-  const uint32_t expected[7] = {8, 24, 48, 96, 192, 384, 768};
+  const double expected[7] = {8, 24, 48, 96, 192, 384, 768};
   for (int i = 0; i < 7; i++) EXPECT_EQ(tables.BandEdges()[i], expected[i]);
 
   // Exponent code 15 is weight 1; code 17 halves the weight of band 0,

@@ -94,6 +94,7 @@ class FakeSoundBackend final : public platform::Backend {
 // and timer rounds are called directly.
 class ManualServer final : public EWaveMixingServer {
  public:
+  ~ManualServer() override { Shutdown(); }
   uint32_t Run() override { return DispatchMessages(0); }
   using EWaveMixingServer::MixInto;
   using EWaveMixingServer::PlayPosition;

@@ -76,6 +76,8 @@ TEST_F(CollisionTest, AttractionPullsWithTheSquareOfTheDistance) {
   const Case cases[] = {
       {40, 60, true, -3}, {10, 60, true, -30}, {40, 60, false, 0},
       {40, 40, true, 0},  {0, 60, true, 30},  // at distance 0 d² counts as 1; direction 0
+      // 65536² wraps to 0 in 32 bits: d² counts as 1 there too.
+      {65536, 100000, true, -30},
   };
   for (const Case& c : cases) {
     CGameObject& p = Make(kFamilyEc, 0, kCentreX, kCentreY);
@@ -235,6 +237,74 @@ TEST_F(CollisionTest, ChainMultipliesThePointsAndShowsItsDigits) {
     EXPECT_EQ(status_.chainCount, 3);
     stage_.Pool(kFamilyEf).Clear();
     stage_.Pool(kFamilyEf).LoadTypes("Object\\Obj_EF.txt");
+  }
+}
+
+// A multiplier other than 100 always shows its mark; 0 shows the digit 0
+// and a negative one no digits.
+TEST_F(CollisionTest, UnusualMultipliersShowTheirMark) {
+  struct Case {
+    int32_t chainCount;
+    int32_t chainValue;
+    std::vector<EffectSeen> marks;  // after the enemy's own effect
+    int32_t score;
+  };
+  const int32_t x = kCentreX;
+  const int32_t y = kCentreY;
+  const Case cases[] = {
+      {0, -1000, {{180, x, y - 32}, {170, x - 11, y - 32}}, 0},  // 0 - 100 + 100
+      // -100: the enemy's 1000 points become -1000, which are taken off.
+      {0, -2000, {{180, x, y - 32}}, -1000},
+      // 25 · 2147483647 wraps to 2147483623; plus 100: -2147483573. The
+      // points 1000 · m / 100 = -21474835730 in 64 bits are 750 in 32.
+      {2147483647, 0, {{180, x, y - 32}, {20, x, y}, {25, x - 13, y}, {27, x - 26, y}}, 750},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chainCount << " " << c.chainValue);
+    status_.score = 0;
+    status_.chainCount = c.chainCount;
+    status_.chainValue = c.chainValue;
+    CGameObject& enemy = Make(kFamilyEc, 0, kCentreX, kCentreY);
+    CGameObject& shot = Make(kFamilySb, 0, kCentreX, kCentreY);
+    enemy.life = 1;
+    shot.Hit(&enemy, CContactSegment{});
+    std::vector<EffectSeen> expected{{1, x, y}};
+    expected.insert(expected.end(), c.marks.begin(), c.marks.end());
+    EXPECT_EQ(Effects(), expected);
+    EXPECT_EQ(status_.score, c.score);
+    stage_.Pool(kFamilyEf).Clear();
+    stage_.Pool(kFamilyEf).LoadTypes("Object\\Obj_EF.txt");
+  }
+}
+
+// The stun is the 16-bit difference of shock and endurance, not below 0;
+// it freezes only an object whose counter is 0.
+TEST_F(CollisionTest, StunIsTheSixteenBitDifferenceOfShockAndEndurance) {
+  struct Case {
+    int16_t shock;
+    int16_t endurance;
+    int16_t frozen;  // the other's counter before
+    int16_t after;
+  };
+  const Case cases[] = {
+      {10, 3, 0, 7},     {3, 10, 0, 0},        {10, 3, 2, 2},
+      {32767, -1, 0, 0},  // 32768 is -32768 in 16 bits: no stun, no negative counter
+      {-32768, 1, 0, 32767},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shock << " - " << c.endurance);
+    CGameObject& enemy = Make(kFamilyEc, 0, kCentreX, kCentreY);
+    CGameObject& shot = Make(kFamilySb, 0, kCentreX, kCentreY);
+    enemy.life = 100;
+    enemy.endurance = c.endurance;
+    enemy.freezeCounter = c.frozen;
+    shot.shock = c.shock;
+    shot.reactions[kEnemyClass] = 0x04;
+    shot.Hit(&enemy, CContactSegment{});
+    EXPECT_EQ(enemy.freezeCounter, c.after);
+    stage_.Pool(kFamilyEc).Clear();
+    stage_.Pool(kFamilySb).Clear();
+    stage_.LoadTypes();
   }
 }
 
