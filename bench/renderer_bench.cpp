@@ -1,10 +1,10 @@
-// The software renderer against pixman on the game's heaviest kind of
-// frame: a full-screen background and 1000 sprites of 32 x 32 RGBA, a third
-// of them turned or zoomed, some transparent, some with an added colour.
-// pixman does the same work with its own operators: SRC for the background,
-// OVER for sprites (through a solid mask for transparency, with a
-// transform and the nearest filter for turned ones) and ADD of the colour
-// through the sprite's alpha.
+// The software renderer (256-bit, 128-bit and plain kernels) against pixman
+// on the game's heaviest kind of frame: a full-screen background and 1000
+// sprites of 32 x 32 RGBA, a third of them turned or zoomed, some
+// transparent, some with an added colour. pixman does the same work with its
+// own operators: SRC for the background, OVER for sprites (through a solid
+// mask for transparency, with a transform and the nearest filter for turned
+// ones) and ADD of the colour through the sprite's alpha.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -95,8 +95,9 @@ std::vector<Sprite> MakeSprites(Load load) {
 
 class HalvoFrame {
  public:
-  explicit HalvoFrame(uint32_t processorTypes) : context_(PXLRenderContext::Create()) {
+  HalvoFrame(uint32_t processorTypes, bool wideVectors) : context_(PXLRenderContext::Create()) {
     context_->SetProcessorTypes(processorTypes);
+    context_->SetWideVectors(wideVectors);
   }
   ~HalvoFrame() { context_->Destroy(); }
   HalvoFrame(const HalvoFrame&) = delete;
@@ -216,8 +217,9 @@ uint32_t VectorSet() {
   return nuvGetEnabledProcessorType();
 }
 
-void Halvo(benchmark::State& state, bool background, Load load, uint32_t types) {
-  HalvoFrame frame(types);
+void Halvo(benchmark::State& state, bool background, Load load, uint32_t types,
+           bool wideVectors = true) {
+  HalvoFrame frame(types, wideVectors);
   const std::vector<Sprite> sprites = MakeSprites(load);
   for (auto _ : state) {
     frame.Draw(background, sprites);
@@ -237,12 +239,18 @@ void Pixman(benchmark::State& state, bool background, Load load) {
 void BM_Frame_Halvo(benchmark::State& state) {
   Halvo(state, true, Load::kMixedSprites, VectorSet());
 }
+void BM_Frame_Halvo128Bit(benchmark::State& state) {
+  Halvo(state, true, Load::kMixedSprites, VectorSet(), false);
+}
 void BM_Frame_HalvoPlainKernels(benchmark::State& state) {
   Halvo(state, true, Load::kMixedSprites, 0);
 }
 void BM_Frame_Pixman(benchmark::State& state) { Pixman(state, true, Load::kMixedSprites); }
 void BM_AlphaSprites_Halvo(benchmark::State& state) {
   Halvo(state, false, Load::kPlainSprites, VectorSet());
+}
+void BM_AlphaSprites_Halvo128Bit(benchmark::State& state) {
+  Halvo(state, false, Load::kPlainSprites, VectorSet(), false);
 }
 void BM_AlphaSprites_HalvoPlainKernels(benchmark::State& state) {
   Halvo(state, false, Load::kPlainSprites, 0);
@@ -263,9 +271,11 @@ double Fastest(const std::vector<double>& runs) {
   BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ComputeStatistics("min", Fastest)
 
 RENDERER_BENCHMARK(BM_Frame_Halvo);
+RENDERER_BENCHMARK(BM_Frame_Halvo128Bit);
 RENDERER_BENCHMARK(BM_Frame_HalvoPlainKernels);
 RENDERER_BENCHMARK(BM_Frame_Pixman);
 RENDERER_BENCHMARK(BM_AlphaSprites_Halvo);
+RENDERER_BENCHMARK(BM_AlphaSprites_Halvo128Bit);
 RENDERER_BENCHMARK(BM_AlphaSprites_HalvoPlainKernels);
 RENDERER_BENCHMARK(BM_AlphaSprites_Pixman);
 RENDERER_BENCHMARK(BM_Background_Halvo);

@@ -53,6 +53,8 @@ constexpr PXLLineKernels kPlainKernels = {
 
 const PXLLineKernels& PXLPlainKernels() { return kPlainKernels; }
 
-const PXLLineKernels& PXLKernelsFor(uint32_t processorTypes) {
-  return (processorTypes & kProcessorSse) != 0 ? PXLVectorKernels() : PXLPlainKernels();
+const PXLLineKernels& PXLKernelsFor(uint32_t processorTypes, bool wideVectors) {
+  if ((processorTypes & kProcessorSse) == 0) return PXLPlainKernels();
+  static const PXLLineKernels* const wide = PXLAvx2Kernels();
+  return wideVectors && wide != nullptr ? *wide : PXLVectorKernels();
 }

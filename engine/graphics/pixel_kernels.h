@@ -45,8 +45,11 @@ struct PXLLineKernels {
 const PXLLineKernels& PXLPlainKernels();
 // The SSE2 kernels; the plain ones where the compiler offers no SSE2.
 const PXLLineKernels& PXLVectorKernels();
-// The vector kernels when the set holds SSE, else the plain ones.
-const PXLLineKernels& PXLKernelsFor(uint32_t processorTypes);
+// The 256-bit kernels, or null when the build or the processor has no AVX2.
+const PXLLineKernels* PXLAvx2Kernels();
+// The vector kernels when the set holds SSE (the 256-bit ones where the
+// processor has AVX2 and wideVectors allows them), else the plain ones.
+const PXLLineKernels& PXLKernelsFor(uint32_t processorTypes, bool wideVectors = true);
 
 // One word of the blend, shared by the plain kernels and the odd ends of
 // the vector ones.

@@ -129,7 +129,7 @@ int PXLRenderContext::BeginScene(PXLImageInfo* target, uint32_t flags, PXLImageI
 int PXLRenderContext::SetupDraw(const PXLDrawParams& params) {
   plan_ = Plan{};
   if (useLibraryTypes_) processorTypes_ = nuvGetEnabledProcessorType();
-  kernels_ = &PXLKernelsFor(processorTypes_);
+  kernels_ = &PXLKernelsFor(processorTypes_, wideVectors_);
 
   if (params.transparency >= kPXLInvisible) return 0;
   if (target_ == nullptr) return 1;
@@ -347,7 +347,7 @@ int PXLRenderContext::RunPolygon() {
     std::fill(line_, line_ + (clip_.right - clip_.left + 1), colour);
   }
   if (useLibraryTypes_) processorTypes_ = nuvGetEnabledProcessorType();
-  const PXLLineKernels& kernels = PXLKernelsFor(processorTypes_);
+  const PXLLineKernels& kernels = PXLKernelsFor(processorTypes_, wideVectors_);
 
   for (int32_t row = firstRow; row <= lastRow; ++row) {
     const int32_t runs =

@@ -43,6 +43,9 @@ class PXLRenderContext : public PXLDrawInterface {
   // set, read at every SetupDraw.
   void SetProcessorTypes(uint32_t types);
   void UseLibraryProcessorTypes();
+  // Whether the 256-bit kernels may serve where the processor has them
+  // (by default they do); off, the 128-bit ones are used.
+  void SetWideVectors(bool allowed) { wideVectors_ = allowed; }
 
  private:
   enum class Route {
@@ -114,6 +117,7 @@ class PXLRenderContext : public PXLDrawInterface {
 
   bool useLibraryTypes_ = true;
   uint32_t processorTypes_ = 0;
+  bool wideVectors_ = true;
   const PXLLineKernels* kernels_ = nullptr;
 
   Plan plan_;

@@ -133,20 +133,27 @@ TEST(GoldenPictures, TransformedSpritesGlyphsAndPolygons) {
   const fs::path golden = fs::path(data) / "graphics" / "transformed_drawing.png";
   const bool update = std::getenv("HALVO_UPDATE_GOLDEN") != nullptr;
 
-  for (uint32_t types : {kProcessorMmx, kProcessorMmx | kProcessorSse}) {
+  // Plain, 128-bit and (where the processor has them) 256-bit kernels.
+  const struct {
+    uint32_t types;
+    bool wide;
+  } sets[] = {{kProcessorMmx, false}, {kProcessorMmx | kProcessorSse, false},
+              {kProcessorMmx | kProcessorSse, true}};
+  for (const auto& [types, wide] : sets) {
     PXLRenderContext* context = PXLRenderContext::Create();
     context->SetProcessorTypes(types);
+    context->SetWideVectors(wide);
     Picture target = MakePicture(kPXLFormatColor, 128, 96, 32);
     Compose(context, *target);
     context->Destroy();
 
     const fs::path written =
-        fs::temp_directory_path() / ("halvo_golden_" + std::to_string(types) + ".png");
+        fs::temp_directory_path() / ("halvo_golden_" + std::to_string(types) + (wide ? "w" : "") + ".png");
     ASSERT_EQ(platform::WritePngBgrx(update ? golden.string() : written.string(), target->pixels,
                                      target->width, target->height, target->bytesPerLine),
               "");
     if (update) continue;
-    EXPECT_EQ(ReadBytes(written), ReadBytes(golden)) << "processor set " << types;
+    EXPECT_EQ(ReadBytes(written), ReadBytes(golden)) << "processor set " << types << ", 256-bit " << wide;
     fs::remove(written);
   }
 }

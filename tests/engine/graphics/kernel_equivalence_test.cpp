@@ -14,9 +14,19 @@
 
 namespace {
 
+// Every vector set against the plain kernels, over every line length up to
+// a few groups past the widest vector (the short ends go through masks or
+// word-by-word tails). Each line has guard words behind it that no kernel
+// may touch.
 TEST(PixelKernels, VectorKernelsMatchThePlainOnes) {
+  struct Set {
+    const char* name;
+    const PXLLineKernels* kernels;
+  };
+  std::vector<Set> sets = {{"128-bit", &PXLVectorKernels()}};
+  if (PXLAvx2Kernels() != nullptr) sets.push_back({"256-bit", PXLAvx2Kernels()});
   const PXLLineKernels& plain = PXLPlainKernels();
-  const PXLLineKernels& vector = PXLVectorKernels();
+  constexpr int32_t kGuard = 9;
   std::mt19937 random(1234);
   // Words of every kind: empty, opaque, premultiplied, and plain noise.
   auto word = [&random]() -> uint32_t {
@@ -27,51 +37,86 @@ TEST(PixelKernels, VectorKernelsMatchThePlainOnes) {
       default: return random();
     }
   };
-  for (int32_t count = 0; count < 40; ++count) {
-    for (int round = 0; round < 20; ++round) {
-      std::vector<uint32_t> source(static_cast<size_t>(count));
-      std::vector<uint32_t> target(static_cast<size_t>(count));
-      for (auto& w : source) w = word();
-      for (auto& w : target) w = random();
-      const uint32_t scale = random() % 257;
-      const uint32_t colour = random() & 0xFFFFFF;
-      const bool mmx = (random() & 1) != 0;
+  for (const Set& set : sets) {
+    const PXLLineKernels& vector = *set.kernels;
+    SCOPED_TRACE(set.name);
+    for (int32_t count = 0; count < 40; ++count) {
+      for (int round = 0; round < 20; ++round) {
+        const auto size = static_cast<size_t>(count + kGuard);
+        std::vector<uint32_t> source(size);
+        std::vector<uint32_t> target(size);
+        // Runs of one kind as well as mixed groups, so that whole groups
+        // are empty or opaque at times.
+        const bool runs = round % 3 == 0;
+        const uint32_t runWord = word();
+        for (auto& w : source) w = runs ? runWord : word();
+        for (auto& w : target) w = random();
+        const uint32_t scale = round % 5 == 0 ? 256 : random() % 257;
+        const uint32_t colour = random() & 0xFFFFFF;
+        const bool mmx = (random() & 1) != 0;
 
-      std::vector<uint32_t> a = target, b = target;
-      plain.blendOver(a.data(), source.data(), count);
-      vector.blendOver(b.data(), source.data(), count);
-      ASSERT_EQ(a, b) << "blendOver, count " << count;
+        std::vector<uint32_t> a = target, b = target;
+        plain.blendOver(a.data(), source.data(), count);
+        vector.blendOver(b.data(), source.data(), count);
+        ASSERT_EQ(a, b) << "blendOver, count " << count;
 
-      a = target;
-      b = target;
-      plain.blendOverScaled(a.data(), source.data(), count, scale);
-      vector.blendOverScaled(b.data(), source.data(), count, scale);
-      ASSERT_EQ(a, b) << "blendOverScaled, scale " << scale;
+        a = target;
+        b = target;
+        plain.blendOverScaled(a.data(), source.data(), count, scale);
+        vector.blendOverScaled(b.data(), source.data(), count, scale);
+        ASSERT_EQ(a, b) << "blendOverScaled, count " << count << ", scale " << scale;
 
-      a = source;
-      b = source;
-      plain.scaleBytes(a.data(), count, scale);
-      vector.scaleBytes(b.data(), count, scale);
-      ASSERT_EQ(a, b) << "scaleBytes, scale " << scale;
+        // Three rows of count words in pictures wider than the rows.
+        const int32_t pitchWords = count + kGuard;
+        std::vector<uint32_t> sourceRows(static_cast<size_t>(3 * pitchWords));
+        std::vector<uint32_t> targetRows(static_cast<size_t>(3 * pitchWords));
+        for (auto& w : sourceRows) w = runs ? runWord : word();
+        for (auto& w : targetRows) w = random();
+        a = targetRows;
+        b = targetRows;
+        plain.blendOverRect(reinterpret_cast<uint8_t*>(a.data()), 4 * pitchWords,
+                            reinterpret_cast<const uint8_t*>(sourceRows.data()), 4 * pitchWords,
+                            count, 3, scale);
+        vector.blendOverRect(reinterpret_cast<uint8_t*>(b.data()), 4 * pitchWords,
+                             reinterpret_cast<const uint8_t*>(sourceRows.data()), 4 * pitchWords,
+                             count, 3, scale);
+        ASSERT_EQ(a, b) << "blendOverRect, count " << count << ", scale " << scale;
 
-      a = source;
-      b = source;
-      plain.addColour(a.data(), count, colour, mmx);
-      vector.addColour(b.data(), count, colour, mmx);
-      ASSERT_EQ(a, b) << "addColour, mmx " << mmx;
+        a = source;
+        b = source;
+        plain.scaleBytes(a.data(), count, scale);
+        vector.scaleBytes(b.data(), count, scale);
+        ASSERT_EQ(a, b) << "scaleBytes, scale " << scale;
 
-      // The source as a 6-word-wide picture, walked at a slant.
-      std::vector<uint32_t> picture(64 * 6);
-      for (auto& w : picture) w = word();
-      const PXLSampleWalk walk{reinterpret_cast<const uint8_t*>(picture.data()), 6 * 4,
-                               65536 * 5 + 60000, 0,
-                               -static_cast<int64_t>(random() % 5000), 65536 + 4000,
-                               (random() & 1) ? 0xFF000000u : 0u};
-      a = target;
-      b = target;
-      plain.blendOverSampled(a.data(), walk, std::min(count, 60), scale);
-      vector.blendOverSampled(b.data(), walk, std::min(count, 60), scale);
-      ASSERT_EQ(a, b) << "blendOverSampled, scale " << scale;
+        a = source;
+        b = source;
+        plain.addColour(a.data(), count, colour, mmx);
+        vector.addColour(b.data(), count, colour, mmx);
+        ASSERT_EQ(a, b) << "addColour, mmx " << mmx;
+
+        // The source as a 6-word-wide picture, walked at a slant forwards
+        // or backwards; rows are read top-down or through a negative pitch.
+        std::vector<uint32_t> picture(64 * 6);
+        for (auto& w : picture) w = word();
+        const bool bottomUp = (random() & 1) != 0;
+        const bool backwards = (random() & 1) != 0;
+        const int32_t walked = std::min(count, 60);
+        const int64_t du = -static_cast<int64_t>(random() % 5000);
+        const PXLSampleWalk walk{
+            reinterpret_cast<const uint8_t*>(picture.data() + (bottomUp ? 63 * 6 : 0)),
+            bottomUp ? -6 * 4 : 6 * 4,
+            65536 * 5 + 60000,
+            backwards ? (int64_t{walked} * 65536 + 3000) : 0,
+            du,
+            backwards ? -65536 : 65536 + 4000,
+            (random() & 1) ? 0xFF000000u : 0u};
+        a = target;
+        b = target;
+        plain.blendOverSampled(a.data(), walk, walked, scale);
+        vector.blendOverSampled(b.data(), walk, walked, scale);
+        ASSERT_EQ(a, b) << "blendOverSampled, count " << walked << ", scale " << scale
+                        << ", bottom-up " << bottomUp << ", backwards " << backwards;
+      }
     }
   }
 }
@@ -100,8 +145,10 @@ class RandomDraws : public ::testing::Test {
     return source;
   }
 
-  void Draw(PXLImageInfo& target, const PXLDrawParams& params, uint32_t types) {
+  void Draw(PXLImageInfo& target, const PXLDrawParams& params, uint32_t types,
+            bool wideVectors = true) {
     context_->SetProcessorTypes(types);
+    context_->SetWideVectors(wideVectors);
     ASSERT_EQ(context_->BeginScene(&target, 0, nullptr, nullptr), 0);
     if (context_->SetupDraw(params) == 0) context_->RunDraw();
   }
@@ -144,12 +191,15 @@ TEST_F(RandomDraws, EveryProcessorSetGivesThePlainPixels) {
 
     for (uint32_t mmx : {0u, kProcessorMmx}) {
       Picture plain = MakePicture(start->formatType, 48, 40, targetBits);
-      Picture vector = MakePicture(start->formatType, 48, 40, targetBits);
       std::memcpy(plain->pixels, start->pixels, static_cast<size_t>(start->imageSize));
-      std::memcpy(vector->pixels, start->pixels, static_cast<size_t>(start->imageSize));
       Draw(*plain, params, mmx);
-      Draw(*vector, params, mmx | kProcessorSse);
-      ASSERT_TRUE(SamePixels(*plain, *vector)) << "round " << round << ", mmx " << mmx;
+      for (bool wide : {false, true}) {
+        Picture vector = MakePicture(start->formatType, 48, 40, targetBits);
+        std::memcpy(vector->pixels, start->pixels, static_cast<size_t>(start->imageSize));
+        Draw(*vector, params, mmx | kProcessorSse, wide);
+        ASSERT_TRUE(SamePixels(*plain, *vector))
+            << "round " << round << ", mmx " << mmx << ", 256-bit " << wide;
+      }
     }
   }
 }
