@@ -1,11 +1,8 @@
 #include "platform/headless/headless_window_system.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
-#include "platform/codepage.h"
-#include "platform/sync.h"
 
 namespace platform {
 namespace {
@@ -35,79 +32,23 @@ HeadlessWindowSystem::~HeadlessWindowSystem() { queue_.Shutdown(); }
 
 // --- windows ---
 
-WindowHandle HeadlessWindowSystem::CreateWindow(const WindowCreateParams& params) {
-  WindowHandle created = nullptr;
-  OnWindowThread([&] { created = CreateOnWindowThread(params); });
-  return created;
-}
-
-WindowHandle HeadlessWindowSystem::CreateOnWindowThread(const WindowCreateParams& params) {
-  if (!params.procedure) return nullptr;
-  auto record = std::make_unique<NativeWindow>();
-  record->procedure = params.procedure;
-  record->style = params.style & ~style::kVisible;
-  record->classStyle = params.classStyle;
-  record->captionUtf8 = AnsiToUtf8(params.captionAnsi);
+FrameInsets HeadlessWindowSystem::FrameFor(uint32_t) {
   // Nothing is drawn around the picture here, so every frame is empty and
   // the client area is the whole window.
-  record->frame = FrameInsets{};
-  record->normalOuter = Rect{params.x, params.y, params.x + params.width, params.y + params.height};
-  record->client = ShrinkByFrame(record->normalOuter, record->frame);
-  WindowHandle window = records_.Add(std::move(record));
-
-  Deliver(window, msg::kNcCreate, 0, reinterpret_cast<intptr_t>(params.createParameter));
-  const intptr_t created =
-      Deliver(window, msg::kCreate, 0, reinterpret_cast<intptr_t>(params.createParameter));
-  // A procedure answers -1 to its creation message to refuse the window.
-  if (created == -1) {
-    DestroyOnWindowThread(window);
-    return nullptr;
-  }
-  if (!records_.IsAlive(window)) return nullptr;
-  if (params.style & style::kVisible) ShowOnWindowThread(window, ShowCommand::kNormal);
-  return window;
+  return FrameInsets{};
 }
 
-bool HeadlessWindowSystem::DestroyWindow(WindowHandle window) {
-  bool destroyed = false;
-  OnWindowThread([&] { destroyed = DestroyOnWindowThread(window); });
-  return destroyed;
-}
+bool HeadlessWindowSystem::AttachNative(WindowHandle) { return true; }
 
-bool HeadlessWindowSystem::DestroyOnWindowThread(WindowHandle window) {
-  if (!records_.IsAlive(window)) return false;
-  Deliver(window, msg::kDestroy, 0, 0);
-  if (!records_.Remove(window)) return false;  // destroyed while handling kDestroy
-  queue_.DropMessagesFor(window);
+void HeadlessWindowSystem::DetachNative(WindowHandle window) {
   std::lock_guard<std::mutex> lock(stateMutex_);
   if (foreground_ == window) foreground_ = nullptr;
   if (capture_ == window) capture_ = nullptr;
   std::erase(textInputOff_, window);
-  return true;
 }
-
-void HeadlessWindowSystem::SetUserData(WindowHandle window, void* data) {
-  records_.SetUserData(window, data);
-}
-void* HeadlessWindowSystem::GetUserData(WindowHandle window) { return records_.UserData(window); }
-uint32_t HeadlessWindowSystem::GetStyle(WindowHandle window) { return records_.Style(window); }
 
 void HeadlessWindowSystem::SetStyle(WindowHandle window, uint32_t style) {
   OnWindowThread([&] { records_.SetStyle(window, style, FrameInsets{}); });
-}
-
-uint32_t HeadlessWindowSystem::GetClassStyle(WindowHandle window) {
-  return records_.ClassStyle(window);
-}
-void HeadlessWindowSystem::SetClassStyle(WindowHandle window, uint32_t classStyle) {
-  records_.SetClassStyle(window, classStyle);
-}
-void HeadlessWindowSystem::SetBackgroundBlack(WindowHandle window, bool black) {
-  records_.SetBackgroundBlack(window, black);
-}
-
-void HeadlessWindowSystem::Show(WindowHandle window, ShowCommand command) {
-  OnWindowThread([&] { ShowOnWindowThread(window, command); });
 }
 
 void HeadlessWindowSystem::ShowOnWindowThread(WindowHandle window, ShowCommand command) {
@@ -166,16 +107,6 @@ void HeadlessWindowSystem::SetIcon(WindowHandle window, const IconImage& icon) {
   });
 }
 
-Rect HeadlessWindowSystem::GetWindowRect(WindowHandle window) {
-  return records_.WindowRect(window);
-}
-Rect HeadlessWindowSystem::GetClientRect(WindowHandle window) {
-  return records_.ClientRect(window);
-}
-Point HeadlessWindowSystem::ClientToScreen(WindowHandle window, Point point) {
-  return records_.ClientToScreen(window, point);
-}
-
 void HeadlessWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width,
                                       int32_t height, bool repaint) {
   OnWindowThread([&] {
@@ -189,10 +120,6 @@ void HeadlessWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y,
   });
 }
 
-Rect HeadlessWindowSystem::GetNormalRect(WindowHandle window) {
-  return records_.NormalRect(window);
-}
-
 void HeadlessWindowSystem::SetNormalRect(WindowHandle window, const Rect& rect) {
   OnWindowThread([&] {
     records_.SetNormalRect(window, rect);
@@ -202,13 +129,6 @@ void HeadlessWindowSystem::SetNormalRect(WindowHandle window, const Rect& rect) 
       records_.PlaceOuter(window, rect);
     }
   });
-}
-
-void HeadlessWindowSystem::Invalidate(WindowHandle window) {
-  const ShowState state = records_.State(window);
-  if (state == ShowState::kNormal || state == ShowState::kMaximized) {
-    queue_.PostOnce(WindowMessage{window, msg::kPaint, 0, 0});
-  }
 }
 
 void HeadlessWindowSystem::ValidatePaint(WindowHandle window) {
@@ -335,74 +255,6 @@ bool HeadlessWindowSystem::RestoreDisplayMode() {
     }
   });
   return true;
-}
-
-// --- messages ---
-
-uint32_t HeadlessWindowSystem::RegisterMessage(const std::string& name) {
-  return names_.Register(name);
-}
-
-bool HeadlessWindowSystem::PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                       intptr_t lParam) {
-  // A null window posts to the queue itself (a thread message).
-  if (window && !records_.IsAlive(window)) return false;
-  queue_.Post(WindowMessage{window, message, wParam, lParam});
-  return true;
-}
-
-intptr_t HeadlessWindowSystem::SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                           intptr_t lParam) {
-  return queue_.RunOnWindowThread([=, this] { return Deliver(window, message, wParam, lParam); });
-}
-
-bool HeadlessWindowSystem::PeekMessage(WindowMessage* message) {
-  if (!queue_.IsWindowThread()) return false;
-  queue_.RunPendingWork();
-  return queue_.TakePosted(message);
-}
-
-intptr_t HeadlessWindowSystem::DispatchMessage(const WindowMessage& message) {
-  return Deliver(message.window, message.message, message.wParam, message.lParam);
-}
-
-bool HeadlessWindowSystem::WaitForEventOrMessage(Event& event, uint32_t timeoutMs) {
-  // The event cannot notify us, so the wait is cut into short slices.
-  constexpr uint32_t kSliceMs = 5;
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    const bool handled = queue_.RunPendingWork();
-    if (event.Wait(0)) return true;
-    if (handled || queue_.HasPosted()) return false;
-    uint32_t slice = kSliceMs;
-    if (timeoutMs != kInfinite) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-      if (elapsed >= timeoutMs) return false;
-      slice = std::min<uint32_t>(slice, timeoutMs - static_cast<uint32_t>(elapsed));
-    }
-    queue_.WaitForArrival(slice);
-  }
-}
-
-intptr_t HeadlessWindowSystem::DefaultWindowProcedure(WindowHandle window, uint32_t message,
-                                                      uintptr_t wParam, intptr_t lParam) {
-  return DefaultMessageHandling(*this, window, message, wParam, lParam);
-}
-
-bool HeadlessWindowSystem::IsWindowThread() { return queue_.IsWindowThread(); }
-
-intptr_t HeadlessWindowSystem::Deliver(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                       intptr_t lParam) {
-  WindowProcedure procedure = records_.Procedure(window);
-  return procedure ? procedure(window, message, wParam, lParam) : 0;
-}
-
-void HeadlessWindowSystem::PostToAll(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  for (WindowHandle window : records_.All()) {
-    queue_.Post(WindowMessage{window, message, wParam, lParam});
-  }
 }
 
 // --- what tests look at and inject ---

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/message_queue.h"
-#include "platform/posix/window_records.h"
+#include "platform/posix/queued_window_system.h"
 #include "platform/window_system.h"
 
 namespace platform {
 
-class HeadlessWindowSystem final : public WindowSystem {
+class HeadlessWindowSystem final : public QueuedWindowSystem {
  public:
   struct Frame {
     int32_t width = 0, height = 0;
@@ -28,26 +27,12 @@ class HeadlessWindowSystem final : public WindowSystem {
   HeadlessWindowSystem();
   ~HeadlessWindowSystem() override;
 
-  WindowHandle CreateWindow(const WindowCreateParams& params) override;
-  bool DestroyWindow(WindowHandle window) override;
-  void SetUserData(WindowHandle window, void* data) override;
-  void* GetUserData(WindowHandle window) override;
-  uint32_t GetStyle(WindowHandle window) override;
   void SetStyle(WindowHandle window, uint32_t style) override;
-  uint32_t GetClassStyle(WindowHandle window) override;
-  void SetClassStyle(WindowHandle window, uint32_t classStyle) override;
-  void SetBackgroundBlack(WindowHandle window, bool black) override;
-  void Show(WindowHandle window, ShowCommand command) override;
   void SetForeground(WindowHandle window) override;
   void SetIcon(WindowHandle window, const IconImage& icon) override;
-  Rect GetWindowRect(WindowHandle window) override;
-  Rect GetClientRect(WindowHandle window) override;
-  Point ClientToScreen(WindowHandle window, Point point) override;
   void MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
                   bool repaint) override;
-  Rect GetNormalRect(WindowHandle window) override;
   void SetNormalRect(WindowHandle window, const Rect& rect) override;
-  void Invalidate(WindowHandle window) override;
   void ValidatePaint(WindowHandle window) override;
 
   void SetCapture(WindowHandle window) override;
@@ -66,17 +51,6 @@ class HeadlessWindowSystem final : public WindowSystem {
   bool ChangeDisplayMode(const DisplayModeInfo& mode) override;
   bool RestoreDisplayMode() override;
 
-  uint32_t RegisterMessage(const std::string& name) override;
-  bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                   intptr_t lParam) override;
-  intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                       intptr_t lParam) override;
-  bool PeekMessage(WindowMessage* message) override;
-  intptr_t DispatchMessage(const WindowMessage& message) override;
-  bool WaitForEventOrMessage(Event& event, uint32_t timeoutMs) override;
-  intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                  intptr_t lParam) override;
-  bool IsWindowThread() override;
 
   // --- what tests look at ---
   // The newest presented picture (number 0 when none was presented).
@@ -100,26 +74,11 @@ class HeadlessWindowSystem final : public WindowSystem {
   bool InjectSysCommand(uintptr_t command);
 
  private:
-  WindowHandle CreateOnWindowThread(const WindowCreateParams& params);
-  bool DestroyOnWindowThread(WindowHandle window);
-  void ShowOnWindowThread(WindowHandle window, ShowCommand command);
-  // Calls the window's procedure; 0 for a dead window.
-  intptr_t Deliver(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  // Runs a window call on the window thread, as the desktop carries calls
-  // made by other threads over to the window's thread.
-  template <class F>
-  void OnWindowThread(F&& call) {
-    queue_.RunOnWindowThread([&]() -> intptr_t {
-      call();
-      return 0;
-    });
-  }
+  FrameInsets FrameFor(uint32_t style) override;
+  bool AttachNative(WindowHandle window) override;
+  void DetachNative(WindowHandle window) override;
+  void ShowOnWindowThread(WindowHandle window, ShowCommand command) override;
   WindowHandle InjectionTarget() const;
-  void PostToAll(uint32_t message, uintptr_t wParam, intptr_t lParam);
-
-  MessageQueue queue_;
-  MessageNames names_;
-  WindowRecords records_;
 
   mutable std::mutex stateMutex_;  // everything below
   Frame lastFrame_;

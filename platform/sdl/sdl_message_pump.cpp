@@ -3,80 +3,17 @@
 // pictures whenever it pumps or waits.
 #include <SDL.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include "platform/sdl/sdl_events.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_window_system.h"
-#include "platform/sync.h"
 
 namespace platform {
 
-uint32_t SdlWindowSystem::RegisterMessage(const std::string& name) { return names_.Register(name); }
-
-bool SdlWindowSystem::PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                  intptr_t lParam) {
-  // A null window posts to the queue itself (a thread message).
-  if (window && !records_.IsAlive(window)) return false;
-  queue_.Post(WindowMessage{window, message, wParam, lParam});
-  return true;
-}
-
-intptr_t SdlWindowSystem::SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                      intptr_t lParam) {
-  return queue_.RunOnWindowThread([=, this] { return Deliver(window, message, wParam, lParam); });
-}
-
-intptr_t SdlWindowSystem::DispatchMessage(const WindowMessage& message) {
-  return Deliver(message.window, message.message, message.wParam, message.lParam);
-}
-
-intptr_t SdlWindowSystem::DefaultWindowProcedure(WindowHandle window, uint32_t message,
-                                                 uintptr_t wParam, intptr_t lParam) {
-  return DefaultMessageHandling(*this, window, message, wParam, lParam);
-}
-
-bool SdlWindowSystem::IsWindowThread() { return queue_.IsWindowThread(); }
-
-intptr_t SdlWindowSystem::Deliver(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                  intptr_t lParam) {
-  WindowProcedure procedure = records_.Procedure(window);
-  return procedure ? procedure(window, message, wParam, lParam) : 0;
-}
-
-bool SdlWindowSystem::PeekMessage(WindowMessage* message) {
-  if (!queue_.IsWindowThread()) return false;
-  PumpDesktopEvents();
-  queue_.RunPendingWork();
-  ShowFreshPictures();
-  return queue_.TakePosted(message);
-}
-
-bool SdlWindowSystem::WaitForEventOrMessage(Event& event, uint32_t timeoutMs) {
-  if (!queue_.IsWindowThread()) return event.Wait(timeoutMs);
-  // The event cannot wake SDL's wait, so SDL is waited on in short slices;
-  // posts and sends from other threads push a wake-up event into SDL.
-  constexpr uint32_t kSliceMs = 5;
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    PumpDesktopEvents();
-    const bool handled = queue_.RunPendingWork();
-    ShowFreshPictures();
-    if (event.Wait(0)) return true;
-    if (handled || queue_.HasPosted()) return false;
-    uint32_t slice = kSliceMs;
-    if (timeoutMs != kInfinite) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - start)
-                               .count();
-      if (elapsed >= timeoutMs) return false;
-      slice = std::min<uint32_t>(slice, timeoutMs - static_cast<uint32_t>(elapsed));
-    }
-    SDL_Event desktopEvent;
-    if (SDL_WaitEventTimeout(&desktopEvent, static_cast<int>(slice)) == 1) {
-      HandleDesktopEvent(desktopEvent);
-    }
+void SdlWindowSystem::WaitNative(uint32_t sliceMs) {
+  // Posts and sends from other threads push a wake-up event into SDL.
+  SDL_Event desktopEvent;
+  if (SDL_WaitEventTimeout(&desktopEvent, static_cast<int>(sliceMs)) == 1) {
+    HandleDesktopEvent(desktopEvent);
   }
 }
 
@@ -92,7 +29,7 @@ void SdlWindowSystem::WakeWindowThread() {
   SDL_PushEvent(&wake);
 }
 
-void SdlWindowSystem::PumpDesktopEvents() {
+void SdlWindowSystem::PumpNativeEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) == 1) HandleDesktopEvent(event);
 }
@@ -158,14 +95,8 @@ void SdlWindowSystem::HandleWindowPlacement(const SDL_Event& event) {
   }
 }
 
-void SdlWindowSystem::ShowFreshPictures() {
+void SdlWindowSystem::ShowPendingPictures() {
   for (auto& entry : sdl_) entry.second.presenter->ShowFresh();
-}
-
-void SdlWindowSystem::PostToAll(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  for (WindowHandle window : records_.All()) {
-    queue_.Post(WindowMessage{window, message, wParam, lParam});
-  }
 }
 
 }  // namespace platform

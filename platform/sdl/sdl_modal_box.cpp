@@ -57,7 +57,7 @@ int SdlWindowSystem::ShowMessageBox(const MessageBoxRequest& request, std::strin
     if (SDL_WaitEventTimeout(&event, kTerminationPollMs) == 1 && !box.HandleEvent(event)) {
       HandleDesktopEvent(event);
     }
-    ShowFreshPictures();
+    ShowPendingPictures();
   }
   return box.Answer();
 }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/sdl/sdl_events.h"
@@ -49,38 +50,31 @@ SDL_Window* SdlWindowSystem::SdlWindowOf(WindowHandle window) const {
 
 // --- creation and destruction ---
 
-WindowHandle SdlWindowSystem::CreateWindow(const WindowCreateParams& params) {
-  WindowHandle created = nullptr;
-  OnWindowThread([&] { created = CreateOnWindowThread(params); });
-  return created;
+FrameInsets SdlWindowSystem::FrameFor(uint32_t style) {
+  return FrameForStyle(style, GetMetrics());
 }
 
-WindowHandle SdlWindowSystem::CreateOnWindowThread(const WindowCreateParams& params) {
-  if (!params.procedure) return nullptr;
-  auto record = std::make_unique<NativeWindow>();
-  record->procedure = params.procedure;
-  record->style = params.style & ~style::kVisible;
-  record->classStyle = params.classStyle;
-  record->captionUtf8 = AnsiToUtf8(params.captionAnsi);
-  // The parameters give the outer rectangle; SDL wants the client area.
-  record->frame = FrameForStyle(record->style, GetMetrics());
-  record->normalOuter = Rect{params.x, params.y, params.x + params.width, params.y + params.height};
-  record->client = ShrinkByFrame(record->normalOuter, record->frame);
-
-  const bool popup = (record->style & style::kPopup) != 0;
-  SDL_Window* window =
-      SDL_CreateWindow(record->captionUtf8.c_str(), record->client.left, record->client.top,
-                       std::max(1, record->client.Width()), std::max(1, record->client.Height()),
-                       SDL_WINDOW_HIDDEN | (popup ? SDL_WINDOW_BORDERLESS : 0));
-  if (!window) return nullptr;
+bool SdlWindowSystem::AttachNative(WindowHandle handle) {
+  std::string caption;
+  uint32_t style = 0;
+  Rect client;
+  records_.With(handle, [&](const NativeWindow& w) {
+    caption = w.captionUtf8;
+    style = w.style;
+    client = w.client;
+  });
+  // SDL places and sizes the client area.
+  const bool popup = (style & style::kPopup) != 0;
+  SDL_Window* window = SDL_CreateWindow(caption.c_str(), client.left, client.top,
+                                        std::max(1, client.Width()), std::max(1, client.Height()),
+                                        SDL_WINDOW_HIDDEN | (popup ? SDL_WINDOW_BORDERLESS : 0));
+  if (!window) return false;
   auto presenter = std::make_unique<SdlPresenter>(window);
   if (!presenter->IsReady()) {
     presenter.reset();
     SDL_DestroyWindow(window);
-    return nullptr;
+    return false;
   }
-
-  WindowHandle handle = records_.Add(std::move(record));
   {
     std::lock_guard<std::mutex> lock(sharedMutex_);
     staging_[handle] = presenter->Staging();
@@ -88,31 +82,12 @@ WindowHandle SdlWindowSystem::CreateOnWindowThread(const WindowCreateParams& par
   byId_[SDL_GetWindowID(window)] = handle;
   sdl_[handle] = SdlWindow{window, std::move(presenter), FullScreenKind::kNone};
   LearnFrame(handle);
-
-  Deliver(handle, msg::kNcCreate, 0, reinterpret_cast<intptr_t>(params.createParameter));
-  const intptr_t created =
-      Deliver(handle, msg::kCreate, 0, reinterpret_cast<intptr_t>(params.createParameter));
-  // A procedure answers -1 to its creation message to refuse the window.
-  if (created == -1) {
-    DestroyOnWindowThread(handle, true);
-    return nullptr;
-  }
-  if (!Find(handle)) return nullptr;
-  if (params.style & style::kVisible) ShowOnWindowThread(handle, ShowCommand::kNormal);
-  return handle;
+  return true;
 }
 
-bool SdlWindowSystem::DestroyWindow(WindowHandle window) {
-  bool destroyed = false;
-  OnWindowThread([&] { destroyed = DestroyOnWindowThread(window, true); });
-  return destroyed;
-}
-
-bool SdlWindowSystem::DestroyOnWindowThread(WindowHandle window, bool notify) {
-  if (!Find(window)) return false;
-  if (notify) Deliver(window, msg::kDestroy, 0, 0);
+void SdlWindowSystem::DetachNative(WindowHandle window) {
   SdlWindow* sdl = Find(window);
-  if (!sdl) return false;  // destroyed while handling kDestroy
+  if (!sdl) return;
   {
     std::lock_guard<std::mutex> lock(sharedMutex_);
     staging_.erase(window);
@@ -123,26 +98,9 @@ bool SdlWindowSystem::DestroyOnWindowThread(WindowHandle window, bool notify) {
   SDL_Window* native = sdl->window;
   sdl_.erase(window);  // the presenter goes before its window
   SDL_DestroyWindow(native);
-  records_.Remove(window);
-  queue_.DropMessagesFor(window);
-  return true;
 }
 
 // --- the record ---
-
-void SdlWindowSystem::SetUserData(WindowHandle window, void* data) {
-  records_.SetUserData(window, data);
-}
-void* SdlWindowSystem::GetUserData(WindowHandle window) { return records_.UserData(window); }
-uint32_t SdlWindowSystem::GetStyle(WindowHandle window) { return records_.Style(window); }
-uint32_t SdlWindowSystem::GetClassStyle(WindowHandle window) { return records_.ClassStyle(window); }
-void SdlWindowSystem::SetClassStyle(WindowHandle window, uint32_t classStyle) {
-  records_.SetClassStyle(window, classStyle);
-}
-void SdlWindowSystem::SetBackgroundBlack(WindowHandle window, bool black) {
-  // The picture is always drawn on black; the record only remembers.
-  records_.SetBackgroundBlack(window, black);
-}
 
 void SdlWindowSystem::SetStyle(WindowHandle window, uint32_t style) {
   OnWindowThread([&] {
@@ -155,13 +113,6 @@ void SdlWindowSystem::SetStyle(WindowHandle window, uint32_t style) {
 }
 
 // --- placement ---
-
-Rect SdlWindowSystem::GetWindowRect(WindowHandle window) { return records_.WindowRect(window); }
-Rect SdlWindowSystem::GetClientRect(WindowHandle window) { return records_.ClientRect(window); }
-Point SdlWindowSystem::ClientToScreen(WindowHandle window, Point point) {
-  return records_.ClientToScreen(window, point);
-}
-Rect SdlWindowSystem::GetNormalRect(WindowHandle window) { return records_.NormalRect(window); }
 
 void SdlWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width,
                                  int32_t height, bool repaint) {
@@ -220,10 +171,6 @@ void SdlWindowSystem::LearnFrame(WindowHandle window) {
 }
 
 // --- show state ---
-
-void SdlWindowSystem::Show(WindowHandle window, ShowCommand command) {
-  OnWindowThread([&] { ShowOnWindowThread(window, command); });
-}
 
 void SdlWindowSystem::ShowOnWindowThread(WindowHandle window, ShowCommand command) {
   SdlWindow* sdl = Find(window);
@@ -317,13 +264,6 @@ void SdlWindowSystem::SetIcon(WindowHandle window, const IconImage& icon) {
     SDL_SetWindowIcon(sdl->window, surface);
     SDL_FreeSurface(surface);
   });
-}
-
-void SdlWindowSystem::Invalidate(WindowHandle window) {
-  const ShowState state = records_.State(window);
-  if (state == ShowState::kNormal || state == ShowState::kMaximized) {
-    queue_.PostOnce(WindowMessage{window, msg::kPaint, 0, 0});
-  }
 }
 
 void SdlWindowSystem::ValidatePaint(WindowHandle window) {

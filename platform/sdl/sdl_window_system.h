@@ -15,8 +15,7 @@
 #include <string>
 
 #include "platform/message_box.h"
-#include "platform/posix/message_queue.h"
-#include "platform/posix/window_records.h"
+#include "platform/posix/queued_window_system.h"
 #include "platform/sdl/sdl_display_modes.h"
 #include "platform/sdl/sdl_presenter.h"
 #include "platform/window_system.h"
@@ -26,31 +25,17 @@ union SDL_Event;
 
 namespace platform {
 
-class SdlWindowSystem final : public WindowSystem {
+class SdlWindowSystem final : public QueuedWindowSystem {
  public:
   SdlWindowSystem();
   ~SdlWindowSystem() override;
 
-  WindowHandle CreateWindow(const WindowCreateParams& params) override;
-  bool DestroyWindow(WindowHandle window) override;
-  void SetUserData(WindowHandle window, void* data) override;
-  void* GetUserData(WindowHandle window) override;
-  uint32_t GetStyle(WindowHandle window) override;
   void SetStyle(WindowHandle window, uint32_t style) override;
-  uint32_t GetClassStyle(WindowHandle window) override;
-  void SetClassStyle(WindowHandle window, uint32_t classStyle) override;
-  void SetBackgroundBlack(WindowHandle window, bool black) override;
-  void Show(WindowHandle window, ShowCommand command) override;
   void SetForeground(WindowHandle window) override;
   void SetIcon(WindowHandle window, const IconImage& icon) override;
-  Rect GetWindowRect(WindowHandle window) override;
-  Rect GetClientRect(WindowHandle window) override;
-  Point ClientToScreen(WindowHandle window, Point point) override;
   void MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
                   bool repaint) override;
-  Rect GetNormalRect(WindowHandle window) override;
   void SetNormalRect(WindowHandle window, const Rect& rect) override;
-  void Invalidate(WindowHandle window) override;
   void ValidatePaint(WindowHandle window) override;
 
   void SetCapture(WindowHandle window) override;
@@ -69,17 +54,6 @@ class SdlWindowSystem final : public WindowSystem {
   bool ChangeDisplayMode(const DisplayModeInfo& mode) override;
   bool RestoreDisplayMode() override;
 
-  uint32_t RegisterMessage(const std::string& name) override;
-  bool PostMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                   intptr_t lParam) override;
-  intptr_t SendMessage(WindowHandle window, uint32_t message, uintptr_t wParam,
-                       intptr_t lParam) override;
-  bool PeekMessage(WindowMessage* message) override;
-  intptr_t DispatchMessage(const WindowMessage& message) override;
-  bool WaitForEventOrMessage(Event& event, uint32_t timeoutMs) override;
-  intptr_t DefaultWindowProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                                  intptr_t lParam) override;
-  bool IsWindowThread() override;
 
   // Runs work on the window thread (at once when called there), waiting
   // for it; message boxes use it.
@@ -101,9 +75,10 @@ class SdlWindowSystem final : public WindowSystem {
   };
 
   // --- windows (sdl_window_system.cpp) ---
-  WindowHandle CreateOnWindowThread(const WindowCreateParams& params);
-  bool DestroyOnWindowThread(WindowHandle window, bool notify);
-  void ShowOnWindowThread(WindowHandle window, ShowCommand command);
+  FrameInsets FrameFor(uint32_t style) override;
+  bool AttachNative(WindowHandle window) override;
+  void DetachNative(WindowHandle window) override;
+  void ShowOnWindowThread(WindowHandle window, ShowCommand command) override;
   void PlaceOnWindowThread(WindowHandle window, const Rect& outer);
   void GoFullScreen(WindowHandle window, SdlWindow& sdl);
   // Reads the frame the desktop draws around a captioned window, once the
@@ -111,26 +86,16 @@ class SdlWindowSystem final : public WindowSystem {
   void LearnFrame(WindowHandle window);
   void SetScreenSize(int32_t width, int32_t height);
   SdlWindow* Find(WindowHandle window);
-  template <class F>
-  void OnWindowThread(F&& call) {
-    queue_.RunOnWindowThread([&]() -> intptr_t {
-      call();
-      return 0;
-    });
-  }
 
   // --- messages (sdl_message_pump.cpp) ---
-  intptr_t Deliver(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  void PumpDesktopEvents();
+  void PumpNativeEvents() override;
+  void ShowPendingPictures() override;
+  void WaitNative(uint32_t sliceMs) override;
+  bool WaitsOnWindowThreadOnly() const override { return true; }
   void HandleDesktopEvent(const SDL_Event& event);
   void HandleWindowPlacement(const SDL_Event& event);
-  void ShowFreshPictures();
-  void PostToAll(uint32_t message, uintptr_t wParam, intptr_t lParam);
   void WakeWindowThread();
 
-  MessageQueue queue_;
-  MessageNames names_;
-  WindowRecords records_;
   SdlDisplayModes modes_;
   uint32_t wakeEventType_ = 0;
 
