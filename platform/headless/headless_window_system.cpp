@@ -107,28 +107,16 @@ void HeadlessWindowSystem::SetIcon(WindowHandle window, const IconImage& icon) {
   });
 }
 
-void HeadlessWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width,
-                                      int32_t height, bool repaint) {
-  OnWindowThread([&] {
-    const Rect before = records_.ClientOnScreen(window);
-    records_.PlaceOuter(window, Rect{x, y, x + width, y + height});
-    const Rect after = records_.ClientOnScreen(window);
-    if (after.left != before.left || after.top != before.top) {
-      queue_.Post(WindowMessage{window, msg::kMove, 0, PackPair(after.left, after.top)});
-    }
-    if (repaint) Invalidate(window);
-  });
-}
 
-void HeadlessWindowSystem::SetNormalRect(WindowHandle window, const Rect& rect) {
-  OnWindowThread([&] {
-    records_.SetNormalRect(window, rect);
-    // A window in its normal state moves to its new normal rectangle.
-    const ShowState state = records_.State(window);
-    if (state == ShowState::kNormal || state == ShowState::kHidden) {
-      records_.PlaceOuter(window, rect);
-    }
-  });
+
+void HeadlessWindowSystem::PlaceOnWindowThread(WindowHandle window, const Rect& outer,
+                                               bool reportMove) {
+  const Rect before = records_.ClientOnScreen(window);
+  records_.PlaceOuter(window, outer);
+  const Rect after = records_.ClientOnScreen(window);
+  if (reportMove && (after.left != before.left || after.top != before.top)) {
+    queue_.Post(WindowMessage{window, msg::kMove, 0, PackPair(after.left, after.top)});
+  }
 }
 
 void HeadlessWindowSystem::ValidatePaint(WindowHandle window) {

@@ -93,6 +93,25 @@ Point QueuedWindowSystem::ClientToScreen(WindowHandle window, Point point) {
 }
 Rect QueuedWindowSystem::GetNormalRect(WindowHandle window) { return records_.NormalRect(window); }
 
+void QueuedWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width,
+                                    int32_t height, bool repaint) {
+  OnWindowThread([&] {
+    PlaceOnWindowThread(window, Rect{x, y, x + width, y + height}, true);
+    if (repaint) Invalidate(window);
+  });
+}
+
+void QueuedWindowSystem::SetNormalRect(WindowHandle window, const Rect& rect) {
+  OnWindowThread([&] {
+    records_.SetNormalRect(window, rect);
+    // A window in its normal state moves to its new normal rectangle.
+    const ShowState state = records_.State(window);
+    if (state == ShowState::kNormal || state == ShowState::kHidden) {
+      PlaceOnWindowThread(window, rect, false);
+    }
+  });
+}
+
 void QueuedWindowSystem::Invalidate(WindowHandle window) {
   const ShowState state = records_.State(window);
   if (state == ShowState::kNormal || state == ShowState::kMaximized) {

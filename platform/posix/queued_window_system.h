@@ -27,7 +27,10 @@ class QueuedWindowSystem : public WindowSystem {
   Rect GetWindowRect(WindowHandle window) override;
   Rect GetClientRect(WindowHandle window) override;
   Point ClientToScreen(WindowHandle window, Point point) override;
+  void MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                  bool repaint) override;
   Rect GetNormalRect(WindowHandle window) override;
+  void SetNormalRect(WindowHandle window, const Rect& rect) override;
   void Invalidate(WindowHandle window) override;
 
   uint32_t RegisterMessage(const std::string& name) override;
@@ -54,6 +57,10 @@ class QueuedWindowSystem : public WindowSystem {
   // Window thread: drops the native side and every reference to the window.
   virtual void DetachNative(WindowHandle window) = 0;
   virtual void ShowOnWindowThread(WindowHandle window, ShowCommand command) = 0;
+  // Window thread: places the outer rectangle. A backend whose desktop
+  // tells no move of its own posts kMove when the client area moved; it
+  // may leave that out when reportMove is false.
+  virtual void PlaceOnWindowThread(WindowHandle window, const Rect& outer, bool reportMove) = 0;
   // Window thread: moves the desktop's pending events into the queue.
   virtual void PumpNativeEvents() {}
   // Window thread: shows pictures that arrived since the last pump.

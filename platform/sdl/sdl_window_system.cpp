@@ -114,25 +114,9 @@ void SdlWindowSystem::SetStyle(WindowHandle window, uint32_t style) {
 
 // --- placement ---
 
-void SdlWindowSystem::MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width,
-                                 int32_t height, bool repaint) {
-  OnWindowThread([&] {
-    PlaceOnWindowThread(window, Rect{x, y, x + width, y + height});
-    if (repaint) Invalidate(window);
-  });
-}
 
-void SdlWindowSystem::SetNormalRect(WindowHandle window, const Rect& rect) {
-  OnWindowThread([&] {
-    records_.SetNormalRect(window, rect);
-    const ShowState state = records_.State(window);
-    if (state == ShowState::kNormal || state == ShowState::kHidden) {
-      PlaceOnWindowThread(window, rect);
-    }
-  });
-}
 
-void SdlWindowSystem::PlaceOnWindowThread(WindowHandle window, const Rect& outer) {
+void SdlWindowSystem::PlaceOnWindowThread(WindowHandle window, const Rect& outer, bool) {
   SdlWindow* sdl = Find(window);
   // A full-screen window covers the screen whatever it is asked.
   if (!sdl || sdl->fullScreen != FullScreenKind::kNone) return;
@@ -141,7 +125,7 @@ void SdlWindowSystem::PlaceOnWindowThread(WindowHandle window, const Rect& outer
   const Rect client = records_.ClientOnScreen(window);
   SDL_SetWindowSize(sdl->window, std::max(1, client.Width()), std::max(1, client.Height()));
   SDL_SetWindowPosition(sdl->window, client.left, client.top);
-  // SDL reports no move it made itself; the desktop would.
+  // SDL reports no move it made itself; the desktop would, for every move.
   if (client.left != before.left || client.top != before.top) {
     queue_.Post(WindowMessage{window, msg::kMove, 0, PackLowHigh(client.left, client.top)});
   }
@@ -195,7 +179,7 @@ void SdlWindowSystem::ShowOnWindowThread(WindowHandle window, ShowCommand comman
         SDL_RestoreWindow(sdl->window);
       }
       records_.SetState(window, ShowState::kNormal);
-      PlaceOnWindowThread(window, records_.NormalRect(window));
+      PlaceOnWindowThread(window, records_.NormalRect(window), true);
       SDL_ShowWindow(sdl->window);
       break;
     case ShowCommand::kMaximized:

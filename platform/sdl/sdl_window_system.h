@@ -33,9 +33,6 @@ class SdlWindowSystem final : public QueuedWindowSystem {
   void SetStyle(WindowHandle window, uint32_t style) override;
   void SetForeground(WindowHandle window) override;
   void SetIcon(WindowHandle window, const IconImage& icon) override;
-  void MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
-                  bool repaint) override;
-  void SetNormalRect(WindowHandle window, const Rect& rect) override;
   void ValidatePaint(WindowHandle window) override;
 
   void SetCapture(WindowHandle window) override;
@@ -79,7 +76,7 @@ class SdlWindowSystem final : public QueuedWindowSystem {
   bool AttachNative(WindowHandle window) override;
   void DetachNative(WindowHandle window) override;
   void ShowOnWindowThread(WindowHandle window, ShowCommand command) override;
-  void PlaceOnWindowThread(WindowHandle window, const Rect& outer);
+  void PlaceOnWindowThread(WindowHandle window, const Rect& outer, bool reportMove) override;
   void GoFullScreen(WindowHandle window, SdlWindow& sdl);
   // Reads the frame the desktop draws around a captioned window, once the
   // desktop tells it.
