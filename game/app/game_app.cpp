@@ -7,6 +7,7 @@
 #include "game/app/frame_pacing.h"
 #include "game/app/services.h"
 #include "game/scenes/register_scenes.h"
+#include "game/stages/stage_scene.h"
 #include "platform/backend.h"
 #include "platform/message_box.h"
 #include "platform/png_writer.h"
@@ -40,6 +41,7 @@ int ENUV_GameApp::Initialize(platform::WindowHandle) {
   gServices.sceneManager = &sceneManager_;
 
   RegisterGameScenes();
+  RegisterStageScenes();
 
   imageTable_.Define(kImageListPath);
   gServices.imageTable = &imageTable_;
