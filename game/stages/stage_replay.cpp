@@ -21,7 +21,7 @@ constexpr std::string_view kSizeMismatch = "　なんかサイズ合わないん
 constexpr std::string_view kWriteFailed = "において書き込みエラー";
 constexpr std::string_view kErrorCaption = "エラー";
 constexpr const char* kPlainErrorCaption = "Error";
-constexpr uint32_t kRecordSize = 8;
+constexpr uint32_t kRecordSize = kInputRecordBytes;
 static_assert(sizeof(InputRecord) == kRecordSize);
 // Releasing any of the buttons 4 to 15 ends a playback.
 constexpr uint16_t kPlaybackStopButtons = 0xFFF0;
@@ -29,21 +29,6 @@ constexpr uint16_t kPlaybackStopButtons = 0xFFF0;
 void ShowError(std::string_view textUtf8, std::string_view captionUtf8, uint32_t style) {
   platform::ShowMessageBox(EString::FromUtf8(textUtf8).GetText(),
                            EString::FromUtf8(captionUtf8).GetText(), style);
-}
-
-void EncodeRecord(const InputRecord& record, uint8_t* bytes) {
-  const uint16_t masks[4] = {record.held, record.changed, record.pressed, record.released};
-  for (int i = 0; i < 4; ++i) {
-    bytes[2 * i] = static_cast<uint8_t>(masks[i]);
-    bytes[2 * i + 1] = static_cast<uint8_t>(masks[i] >> 8);
-  }
-}
-
-InputRecord DecodeRecord(const uint8_t* bytes) {
-  auto word = [bytes](int i) {
-    return static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-  };
-  return {word(0), word(1), word(2), word(3)};
 }
 
 }  // namespace
@@ -82,7 +67,7 @@ int CStageScene::LoadReplay(const char* path) {
   // Records past the buffer's length have no place and are not read.
   uint8_t bytes[kRecordSize];
   for (int32_t i = 0; i < replayLength_ && file.Read(bytes, kRecordSize) == kRecordSize; ++i)
-    replayBuffer_[i] = DecodeRecord(bytes);
+    replayBuffer_[i] = DecodeInputRecord(bytes);
   return 0;
 }
 
@@ -95,7 +80,7 @@ int CStageScene::SaveReplay(const char* path) {
   if (file.Open(path, kFileCreateAlone) != 0) ShowOpenFailure(path);
   uint8_t bytes[kRecordSize];
   for (int32_t i = 0; i < replayLength_; ++i) {
-    EncodeRecord(replayBuffer_[i], bytes);
+    EncodeInputRecord(replayBuffer_[i], bytes);
     if (file.Write(bytes, kRecordSize) != kRecordSize) {
       const EString text = EString(path) + EString::FromUtf8(kWriteFailed);
       platform::ShowMessageBox(text.GetText(), EString::FromUtf8(kErrorCaption).GetText(),
