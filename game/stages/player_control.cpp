@@ -11,6 +11,7 @@
 #include "game/resources/sound_table.h"
 #include "game/scenes/scene_manager.h"
 #include "game/stages/player_status.h"
+#include "game/stages/player_control.h"
 #include "game/stages/player_objects.h"
 #include "game/stages/stage_scene.h"
 
@@ -22,12 +23,8 @@ using namespace player_objects;
 constexpr int kHighestLevel = kLevelCount - 1;
 constexpr int32_t kMaxMainWeaponValue = 9;
 constexpr int32_t kMaxSubWeaponLevel = 6;
-constexpr int32_t kBins = 256;
 constexpr int32_t kHeldDirectionVotes = 8;  // more votes than this: a direction is held
 constexpr int32_t kRunVotes = 10;
-constexpr int32_t kSideShotDistance = 90;
-constexpr int32_t kSideShotAngle = 34;
-constexpr int32_t kMeleeDistance = 40;
 
 // The power effect 30 px above the player.
 void CreatePowerEffect(const CPlayerStatus& status, int32_t channel) {
@@ -149,48 +146,6 @@ int CStageScene::ProcessInput(const InputRecord& real) {
   return 0;
 }
 
-namespace {
-
-// The next sub-weapon with a level above 0 in a direction (+1 or -1),
-// trying at most four; the current one when none is found.
-int32_t FindSubWeapon(const CPlayerStatus& status, int32_t from, int32_t direction) {
-  for (int32_t tries = 1; tries <= kSubWeaponCount; ++tries) {
-    const int32_t candidate = (from + direction * tries + 4 * kSubWeaponCount) % kSubWeaponCount;
-    if (status.subWeaponLevels[candidate] > 0) return candidate;
-  }
-  return from;
-}
-
-// The direction votes of a frame: the heading's own bin gets 1; each held
-// direction 10 on its own bin and 7 on the bins 32 away.
-struct DirectionVote {
-  int32_t target = 0;
-  int32_t votes = 0;
-};
-
-DirectionVote VoteDirection(int32_t headingBin, uint16_t held, bool locked) {
-  int32_t bins[kBins] = {};
-  bins[headingBin] += 1;
-  if (!locked) {
-    // Buttons up, down, left, right and the bin each points to.
-    constexpr int32_t kCentre[4] = {192, 64, 128, 0};
-    for (int button = 0; button < 4; ++button) {
-      if ((held & (1u << button)) == 0) continue;
-      const int32_t centre = kCentre[button];
-      bins[centre] += 10;
-      bins[(centre + 32) % kBins] += 7;
-      bins[(centre + kBins - 32) % kBins] += 7;
-    }
-  }
-  DirectionVote vote;
-  for (int32_t bin = 0; bin < kBins; ++bin) {
-    if (bins[bin] > vote.votes) vote = {bin, bins[bin]};
-  }
-  return vote;
-}
-
-}  // namespace
-
 void CStageScene::ControlPlayer(const InputRecord& input) {
   CPlayerStatus* status = gServices.playerStatus;
   CGameObject* player = GetPlayer();
@@ -290,4 +245,33 @@ void CStageScene::ControlPlayer(const InputRecord& input) {
   FireShots(*status, *player);
   StrikeMelee(*status, *player);
   ChargeAndBurst(*status, *player);
+}
+
+int32_t FindSubWeapon(const CPlayerStatus& status, int32_t from, int32_t direction) {
+  for (int32_t tries = 1; tries <= kSubWeaponCount; ++tries) {
+    const int32_t candidate = (from + direction * tries + 4 * kSubWeaponCount) % kSubWeaponCount;
+    if (status.subWeaponLevels[candidate] > 0) return candidate;
+  }
+  return from;
+}
+
+DirectionVote VoteDirection(int32_t headingBin, uint16_t held, bool locked) {
+  int32_t bins[kBins] = {};
+  bins[headingBin] += 1;
+  if (!locked) {
+    // Buttons up, down, left, right and the bin each points to.
+    constexpr int32_t kCentre[4] = {192, 64, 128, 0};
+    for (int button = 0; button < 4; ++button) {
+      if ((held & (1u << button)) == 0) continue;
+      const int32_t centre = kCentre[button];
+      bins[centre] += 10;
+      bins[(centre + 32) % kBins] += 7;
+      bins[(centre + kBins - 32) % kBins] += 7;
+    }
+  }
+  DirectionVote vote;
+  for (int32_t bin = 0; bin < kBins; ++bin) {
+    if (bins[bin] > vote.votes) vote = {bin, bins[bin]};
+  }
+  return vote;
 }
