@@ -204,3 +204,33 @@ TEST_F(StageTest, ThePauseButtonPushesThePauseSceneAndThePauseIgnoresInputAtFirs
 }
 
 }  // namespace
+
+namespace {
+
+// Yes on the continue screen uses up the last continue; the restarted
+// stage's next defeat goes to the title without asking.
+TEST_F(StageTest, TheLastContinueIsUsedUpAndTheNextDefeatGoesToTheTitle) {
+  status.continues = 1;
+  CStageScene& s = Start(kStartOnFloor, FloorMap());
+  s.GetPlayer()->life = 0;
+  Frame();
+  FramesUntilLeaving(1000);
+  ASSERT_EQ(CurrentNumber(), kContinueScene);
+  Frames(30);
+  Frame(kConfirm);
+  Frame();  // released on yes
+  Frames(40);
+  EXPECT_EQ(status.continues, 0);
+  Frames(100);  // the stage reaches its restart
+  ASSERT_EQ(CurrentNumber(), kStageNumber);
+  auto* restarted = static_cast<CStageScene*>(manager.GetCurrentScene());
+  ASSERT_NE(restarted, &s);
+  Frames(3);  // set-up and the loading scene
+  restarted->GetPlayer()->life = 0;
+  Frame();
+  ASSERT_EQ(restarted->IsDefeated(), 1);
+  EXPECT_EQ(FramesUntilLeaving(1000), 610);
+  EXPECT_EQ(CurrentNumber(), kTitleScene);
+}
+
+}  // namespace
