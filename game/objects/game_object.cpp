@@ -277,3 +277,10 @@ const CMotionProgram* CGameObject::GetMotionProgram() const {
   const CMotionTable* table = gServices.motionTable;
   return table != nullptr ? table->GetProgram(motionId) : nullptr;
 }
+
+void CGameObject::SetChannel(int32_t newChannel) {
+  const auto value = static_cast<int16_t>(newChannel);
+  if (value == channel) return;
+  channel = value;
+  animCounter = 0;
+}

@@ -241,6 +241,8 @@ class CGameObject : public CObjectBody,
   // Whether the family wraps (neither bullet nor effect).
   bool WrapsAround() const { return (flags & (kObjectFlagBullet | kObjectFlagEffect)) == 0; }
   int32_t GetTypeNumber() const { return flags & kObjectTypeMask; }
+  // Shows another channel of the sprite; a change restarts the animation.
+  void SetChannel(int32_t newChannel);
 
   // Own fields.
   CDrawList* drawList = nullptr;
