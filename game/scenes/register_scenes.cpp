@@ -6,9 +6,17 @@
 #include "game/scenes/scene_catalogue.h"
 #include "game/scenes/title_scene.h"
 
+namespace {
+// A kind that already has a factory keeps it: a test that puts a scene of
+// its own in place before the game starts runs with that scene.
+void RegisterIfMissing(SceneKind kind, SceneFactory factory) {
+  if (GetSceneFactory(kind) == nullptr) RegisterSceneFactory(kind, factory);
+}
+}  // namespace
+
 void RegisterGameScenes() {
-  RegisterSceneFactory(SceneKind::Loading, &CreateLoadingScene);
-  RegisterSceneFactory(SceneKind::Title, &CreateTitleScene);
-  RegisterSceneFactory(SceneKind::KeyAssign, &CreateKeyAssignScene);
-  RegisterSceneFactory(SceneKind::ExpEnd, &CreateExpEndScene);
+  RegisterIfMissing(SceneKind::Loading, &CreateLoadingScene);
+  RegisterIfMissing(SceneKind::Title, &CreateTitleScene);
+  RegisterIfMissing(SceneKind::KeyAssign, &CreateKeyAssignScene);
+  RegisterIfMissing(SceneKind::ExpEnd, &CreateExpEndScene);
 }
