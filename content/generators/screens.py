@@ -133,10 +133,10 @@ def key_assign():
     face = font(20)
     for row, text in enumerate(KEY_ROWS):
         y = KEY_ROW_Y[row]
-        draw.text((90, y - 10), text, font=face, fill=(220, 230, 230))
-        draw.text((420, y - 10), "BUTTON", font=face, fill=(150, 180, 170))
-    draw.text((90, KEY_ROW_Y[5] - 10), "RESTORE DEFAULTS", font=face, fill=(220, 230, 230))
-    draw.text((90, KEY_ROW_Y[6] - 10), "SAVE AND RETURN", font=face, fill=(220, 230, 230))
+        draw.text((90, y + 1), text, font=face, fill=(220, 230, 230))
+        draw.text((420, y + 1), "BUTTON", font=face, fill=(150, 180, 170))
+    draw.text((90, KEY_ROW_Y[5] + 1), "RESTORE DEFAULTS", font=face, fill=(220, 230, 230))
+    draw.text((90, KEY_ROW_Y[6] + 1), "SAVE AND RETURN", font=face, fill=(220, 230, 230))
     centred(draw, 446, "confirm a row, then press the joystick button you want", 14,
             (160, 190, 180))
     return picture
