@@ -37,14 +37,18 @@ TEST_F(ClosingPictureSceneTest, TheTitleComes125FramesAfterTheConfirm) {
   EXPECT_FALSE(scene->IsAlive());
 }
 
-TEST_F(ClosingPictureSceneTest, TheFadeInEffectGetsItsLifetime) {
+// The fade-in lives 140 frames whatever its type says.
+TEST_F(ClosingPictureSceneTest, TheFadeInEffectEndsAfter140Frames) {
   auto* scene = static_cast<CExpEndScene*>(Start(kClosingPictureSceneNumber));
   Idle(1);
   const CGameObject* fade = scene->GetObjectManager(kFamilyEf)->GetObject(0);
   ASSERT_NE(fade, nullptr);
   EXPECT_EQ(fade->GetTypeNumber(), 8);
   EXPECT_EQ(fade->channel, 6);
-  EXPECT_GE(fade->lifetime, 139);
+  Idle(138);
+  EXPECT_NE(fade->alive, 0);
+  Idle(1);
+  EXPECT_EQ(fade->alive, 0);
 }
 
 }  // namespace

@@ -30,11 +30,13 @@ class WaitingScene : public CScene {
   int Update(bool, const InputRecord&) override { return 0; }
 };
 
-// The effect types every screen creates (0 to 8): no motion, no sprite.
+// The effect types every screen creates (0 to 8): no motion, no sprite,
+// alive until something ends them.
 inline std::string EffectTypeFile() {
   std::string text = "#setobjectmax:32;\r\n#setpatternmax:9;\r\n";
   for (int type = 0; type < 9; ++type)
-    text += "#setbase:" + std::to_string(type) + ",-1,-1,10,0,0,0,0,0,0,0,0,0;\r\n";
+    text += "#setbase:" + std::to_string(type) + ",-1,-1,10,0,0,0,0,0,0,0,0,4;\r\n" +
+            "#setparam:" + std::to_string(type) + ",0,1,1,0,0,0,0,0,0,0,0,0,0,0;\r\n";
   return text;
 }
 
