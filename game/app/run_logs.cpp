@@ -43,8 +43,10 @@ void RunLogs::FrameDone(uint64_t frame, const InputRecord& input, const CSceneMa
 
 void RunLogs::SceneEvent(uint64_t frame, ::SceneEvent event, int32_t number) {
   if (sceneLog_ == nullptr) return;
-  std::fprintf(sceneLog_, "%" PRIu64 " %s %" PRId32 "\n", frame,
-               event == SceneEvent::kCreated ? "created" : "ended", number);
+  const char* name = event == SceneEvent::kCreated ? "created"
+                     : event == SceneEvent::kEnded ? "ended"
+                                                   : "missing";
+  std::fprintf(sceneLog_, "%" PRIu64 " %s %" PRId32 "\n", frame, name, number);
   std::fflush(sceneLog_);
 }
 

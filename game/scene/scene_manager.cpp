@@ -35,6 +35,7 @@ int CSceneManager::CreateNextScene() {
 
   CScene* scene = CreateCatalogueScene(number);
   if (scene == nullptr) {
+    Notify(SceneEvent::kMissing, number);
     ReportMissingScene(number);
     ClearQueue();
     EndAllScenes();

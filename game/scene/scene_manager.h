@@ -20,8 +20,9 @@ inline constexpr int32_t kLastSceneNumber = 9999;
 // The current number once no scene is left.
 inline constexpr int32_t kNoSceneNumber = -1;
 
-// What the scene event hook is told.
-enum class SceneEvent { kCreated, kEnded };
+// What the scene event hook is told; kMissing: a number taken from the
+// queue gave no scene (the game ends).
+enum class SceneEvent { kCreated, kEnded, kMissing };
 
 class CSceneManager {
  public:
