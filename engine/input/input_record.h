@@ -10,6 +10,23 @@ struct InputRecord {
   uint16_t released = 0;  // changed and up
 };
 
+// The 8 bytes of a stored record: the four masks in that order, 16-bit
+// little-endian each.
+inline constexpr int kInputRecordBytes = 8;
+inline void EncodeInputRecord(const InputRecord& record, uint8_t* bytes) {
+  const uint16_t masks[4] = {record.held, record.changed, record.pressed, record.released};
+  for (int i = 0; i < 4; ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(masks[i]);
+    bytes[2 * i + 1] = static_cast<uint8_t>(masks[i] >> 8);
+  }
+}
+inline InputRecord DecodeInputRecord(const uint8_t* bytes) {
+  auto word = [bytes](int i) {
+    return static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  };
+  return {word(0), word(1), word(2), word(3)};
+}
+
 // Logical buttons.
 enum LogicalButton : int {
   kButtonUp = 0,

@@ -7,7 +7,8 @@
 const char* const kUsageText =
     "usage: halvo [--data DIR] [--headless] [--fast] [--frames N] [--scene N]\n"
     "             [--input FILE] [--screenshot FRAME:FILE.png]... [--windowed | --fullscreen]\n"
-    "             [--audio-out FILE.wav]\n"
+    "             [--audio-out FILE.wav] [--record FILE] [--state-hash FILE]\n"
+    "             [--scene-log FILE]\n"
     "             [--crash divide|null|startup]\n"
     "\n"
     "  --data DIR                 folder the game's data paths are relative to\n"
@@ -24,6 +25,12 @@ const char* const kUsageText =
     "                             ends before a picture is written\n"
     "  --audio-out FILE.wav       also write everything the sound output plays to a\n"
     "                             WAV file (16-bit stereo, 44 100 Hz)\n"
+    "  --record FILE              when the game ends, however it ends, write the input\n"
+    "                             of every logical frame to FILE (the --input layout)\n"
+    "  --state-hash FILE          write one line per logical frame: frame, scene\n"
+    "                             number and a 64-bit digest of the game state\n"
+    "  --scene-log FILE           write one line per scene created or ended, or asked\n"
+    "                             for without existing: frame, event, scene number\n"
     "  --windowed, --fullscreen   override the saved window mode for this run\n"
     "  --crash divide|null        fault on purpose on the game thread after the first\n"
     "                             frame (division by zero or null access), to check\n"
@@ -37,6 +44,15 @@ bool ParseNumber(std::string_view text, T* value) {
   if (text.empty()) return false;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && end == text.data() + text.size();
+}
+
+// The options that name a file the run writes.
+std::string* OutputFileOption(std::string_view arg, RunOptions* options) {
+  if (arg == "--audio-out") return &options->audioOut;
+  if (arg == "--record") return &options->recordFile;
+  if (arg == "--state-hash") return &options->stateHashFile;
+  if (arg == "--scene-log") return &options->sceneLogFile;
+  return nullptr;
 }
 
 }  // namespace
@@ -93,13 +109,13 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
     } else if (arg == "--input") {
       if (!value(&v)) return false;
       result.inputFile = std::string(v);
-    } else if (arg == "--audio-out") {
+    } else if (std::string* file = OutputFileOption(arg, &result)) {
       if (!value(&v)) return false;
       if (v.empty()) {
-        *error = "--audio-out needs a file";
+        *error = std::string(arg) + " needs a file";
         return false;
       }
-      result.audioOut = std::string(v);
+      *file = std::string(v);
     } else if (arg == "--screenshot") {
       if (!value(&v)) return false;
       const size_t colon = v.find(':');

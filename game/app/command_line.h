@@ -23,6 +23,9 @@ struct RunOptions {
   int32_t startScene = -1;  // -1: the saved start scene
   std::string inputFile;
   std::string audioOut;  // WAV file that receives everything the sound output plays
+  std::string recordFile;     // receives every frame's input record when the game ends
+  std::string stateHashFile;  // receives a line per logical frame with the state digest
+  std::string sceneLogFile;   // receives a line per scene created or ended
   std::vector<ScreenshotRequest> screenshots;
   WindowModeOverride windowMode = WindowModeOverride::kSaved;
   ForcedCrash crash = ForcedCrash::kNone;

@@ -40,6 +40,16 @@ bool BuildRunControl(const RunOptions& options, RunControl* control) {
     shot.path = Absolute(shot.path);
     control->screenshots.push_back(shot);
   }
+  const RunLogPaths logPaths{Absolute(options.recordFile), Absolute(options.stateHashFile),
+                             Absolute(options.sceneLogFile)};
+  if (!logPaths.record.empty() || !logPaths.stateHash.empty() || !logPaths.sceneLog.empty()) {
+    control->logs = std::make_unique<RunLogs>();
+    std::string error;
+    if (!control->logs->Open(logPaths, &error)) {
+      std::fprintf(stderr, "halvo: %s\n", error.c_str());
+      return false;
+    }
+  }
   if (!options.inputFile.empty()) {
     auto replay = std::make_unique<ReplayInputSource>();
     std::string error;

@@ -5,8 +5,8 @@
 
 #include "engine/core/library.h"
 #include "game/app/frame_pacing.h"
-#include "game/frame/services.h"
 #include "game/app/register_scenes.h"
+#include "game/frame/services.h"
 #include "platform/backend.h"
 #include "platform/message_box.h"
 #include "platform/png_writer.h"
@@ -166,6 +166,10 @@ std::vector<ScreenshotRequest> ENUV_GameApp::UnwrittenScreenshots() const {
 uint32_t ENUV_GameApp::Run() {
   startEvent_.Wait();
   lastFrameTime_ = GetElapsedTime();
+  if (run_.logs)
+    sceneManager_.SetSceneEventHook([this](SceneEvent event, int32_t number) {
+      run_.logs->SceneEvent(logicalFrames_, event, number);
+    });
   sceneManager_.PushScene(gameParameters_.table[game_table::kStartScene]);
   sceneManager_.CreateNextScene();
   frameBuffer_.BeginFrame();
@@ -193,6 +197,7 @@ uint32_t ENUV_GameApp::Run() {
     for (uint32_t i = 0; i < steps && !FrameLimitReached(); ++i) {
       const InputRecord input = ReadInput();
       sceneManager_.UpdateScenes(input);
+      if (run_.logs) run_.logs->FrameDone(logicalFrames_, input, sceneManager_);
       ++logicalFrames_;
     }
 
@@ -201,5 +206,8 @@ uint32_t ENUV_GameApp::Run() {
   }
   sceneManager_.EndAllScenes();
   sceneManager_.CollectScenes();
+  sceneManager_.SetSceneEventHook({});
+  std::string error;
+  if (run_.logs && !run_.logs->Finish(&error)) std::fprintf(stderr, "halvo: %s\n", error.c_str());
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/window/thread.h"
 #include "game/app/command_line.h"
 #include "game/app/input_replay.h"
+#include "game/app/run_logs.h"
 #include "game/frame/frame_buffer.h"
 #include "game/frame/services.h"
 #include "game/objects/motion_table.h"
@@ -40,6 +41,8 @@ struct RunControl {
   std::unique_ptr<InputSource> input;
   WindowModeOverride windowMode = WindowModeOverride::kSaved;
   int32_t startScene = -1;
+  // --record, --state-hash, --scene-log; null when none is asked for.
+  std::unique_ptr<RunLogs> logs;
 };
 
 class ENUV_GameApp : public EWindowInterface, public ENUVThread {

@@ -5,11 +5,8 @@
 std::vector<InputRecord> DecodeInputRecords(const uint8_t* bytes, size_t size) {
   std::vector<InputRecord> records;
   records.reserve(size / 8);
-  auto word = [](const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); };
-  for (size_t offset = 0; offset + 8 <= size; offset += 8) {
-    const uint8_t* p = bytes + offset;
-    records.push_back({word(p), word(p + 2), word(p + 4), word(p + 6)});
-  }
+  for (size_t offset = 0; offset + kInputRecordBytes <= size; offset += kInputRecordBytes)
+    records.push_back(DecodeInputRecord(bytes + offset));
   return records;
 }
 

@@ -1,6 +1,28 @@
 #include "game/app/register_scenes.h"
 
+#include "game/menus/closing_picture_scene.h"
+#include "game/menus/continue_scene.h"
+#include "game/menus/key_assign_scene.h"
+#include "game/menus/pause_scene.h"
+#include "game/menus/title_scene.h"
 #include "game/scene/loading_scene.h"
 #include "game/scene/scene_catalogue.h"
+#include "game/stages/stage_scene.h"
 
-void RegisterGameScenes() { RegisterSceneFactory(SceneKind::Loading, &CreateLoadingScene); }
+namespace {
+// A kind that already has a factory keeps it: a test that puts a scene of
+// its own in place before the game starts runs with that scene.
+void RegisterIfMissing(SceneKind kind, SceneFactory factory) {
+  if (GetSceneFactory(kind) == nullptr) RegisterSceneFactory(kind, factory);
+}
+}  // namespace
+
+void RegisterGameScenes() {
+  RegisterIfMissing(SceneKind::Loading, &CreateLoadingScene);
+  RegisterIfMissing(SceneKind::Title, &CreateTitleScene);
+  RegisterIfMissing(SceneKind::KeyAssign, &CreateKeyAssignScene);
+  RegisterIfMissing(SceneKind::ExpEnd, &CreateExpEndScene);
+  RegisterIfMissing(SceneKind::Stage, &CreateStageScene);
+  RegisterIfMissing(SceneKind::Pause, &CreatePauseScene);
+  RegisterIfMissing(SceneKind::Continue, &CreateContinueScene);
+}

@@ -281,3 +281,10 @@ const CMotionProgram* CGameObject::GetMotionProgram() const {
   const CMotionTable* table = NeedService(Services().motionTable, "motionTable");
   return table != nullptr ? table->GetProgram(motionId) : nullptr;
 }
+
+void CGameObject::SwitchChannel(int32_t channel) {
+  const auto value = static_cast<int16_t>(channel);
+  if (value == this->channel) return;
+  this->channel = value;
+  animCounter = 0;
+}

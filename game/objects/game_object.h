@@ -221,6 +221,8 @@ class CGameObject : public CObjectBody,
   void Brake(int32_t factorX, int32_t factorY);
   void AddKnockback(int32_t speed, int32_t direction);  // (kvx, kvy) += vector
   void ClearKnockback();
+  // Switches the sprite channel; a change restarts the animation.
+  void SwitchChannel(int32_t channel);
   // (trunc(sqrt(vx² + vy²)) as 16 bits, velocity form of V's direction).
   CPolarVelocity GetVelocity() const;
 

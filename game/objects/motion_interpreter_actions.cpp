@@ -78,13 +78,6 @@ void ExecuteCreation(CGameObject& self, const MotionInstruction& in) {
   CreateObject(self, kCreateFamilies[family], c, generate, fromNextPosition);
 }
 
-void SetChannel(CGameObject& self, int32_t channel) {
-  const auto value = static_cast<int16_t>(channel);
-  if (value == self.channel) return;
-  self.channel = value;
-  self.animCounter = 0;
-}
-
 // The nine combat values in opcode order.
 int16_t* CombatValue(CGameObject& self, int32_t index) {
   int16_t* values[] = {&self.attack,    &self.defense, &self.defeat,
@@ -116,10 +109,10 @@ void ExecuteActions(CGameObject& self, const MotionInstruction& in) {
   }
   switch (opcode) {
     case kChannel:
-      SetChannel(self, a[0]);
+      self.SwitchChannel(a[0]);
       break;
     case kChannelUr:
-      if (const int32_t* r = Register(self, a[0])) SetChannel(self, *r);
+      if (const int32_t* r = Register(self, a[0])) self.SwitchChannel(*r);
       break;
     case kKillSelf:
       self.life = 0;

@@ -27,12 +27,24 @@ constexpr std::initializer_list<ObjectFamily> kDrawOrder = {
 }  // namespace
 
 void AdvanceStageObjects(CObjectStage& stage, bool playAllowed) {
+  MoveStageObjects(stage, playAllowed);
+  CollideStageObjects(stage, playAllowed);
+  RemoveDeadStageObjects(stage);
+}
+
+void MoveStageObjects(CObjectStage& stage, bool playAllowed) {
   ForEach(stage, kAreaOrder, &CObjectManager::UpdateAreaFlags);
   if (playAllowed) ForEach(stage, kPlayOrder, &CObjectManager::UpdateAll);
   ForEach(stage, {kFamilyEf}, &CObjectManager::UpdateAll);
+}
+
+void CollideStageObjects(CObjectStage& stage, bool playAllowed) {
   ForEach(stage, kFrameOrder, &CObjectManager::BeginAll);
   if (playAllowed) RunCollisionPass(stage);
   ForEach(stage, kFrameOrder, &CObjectManager::EndAll);
+}
+
+void RemoveDeadStageObjects(CObjectStage& stage) {
   ForEach(stage, kFrameOrder, &CObjectManager::KillDead);
   ForEach(stage, kFrameOrder, &CObjectManager::Recycle);
 }

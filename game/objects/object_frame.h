@@ -9,6 +9,12 @@
 // pass (only while play goes on), moves committed, the dead killed and
 // their slots recycled.
 void AdvanceStageObjects(CObjectStage& stage, bool playAllowed);
+// The same in the three parts a stage runs its own steps between: area
+// flags and motions; contacts cleared, collisions, moves committed; the
+// dead killed and their slots recycled.
+void MoveStageObjects(CObjectStage& stage, bool playAllowed);
+void CollideStageObjects(CObjectStage& stage, bool playAllowed);
+void RemoveDeadStageObjects(CObjectStage& stage);
 // A stage's drawing: every pool's objects into the draw list, which the
 // caller sorts and outputs with whatever else it draws.
 void DrawStageObjects(CObjectStage& stage);

@@ -89,3 +89,5 @@ void CPlayerStatus::ApplyProgress(const PlayerProgress& progress) {
   std::copy(std::begin(progress.subWeaponLevels), std::end(progress.subWeaponLevels),
             subWeaponLevels);
 }
+
+int32_t CPlayerStatus::LevelLife() const { return Tuning(game_table::kLevelLife + level); }

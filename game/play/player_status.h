@@ -41,6 +41,15 @@ class CPlayerStatus {
   // Back to the values of the stage start (after a continue).
   void RestoreStageStart();
 
+  // The per-frame step a stage runs before it reads the player's input:
+  // timers, gauge, both-buttons counter, weapon and sub-weapon stages, level
+  // up, life above the level's, the chain. stageCleared moves the level-up
+  // effect to a fixed place on the screen. It creates effects around the
+  // player, so it lives with the player control (player_control.cpp).
+  void Step(bool stageCleared);
+  // The life of the current level.
+  int32_t LevelLife() const;
+
   // The score bounds of the current level.
   void UpdateBounds();
   // The tuning value at index (0 without a parameter record).

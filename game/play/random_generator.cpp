@@ -1,5 +1,7 @@
 #include "game/play/random_generator.h"
 
+#include "engine/core/state_hash.h"
+
 namespace {
 
 constexpr int kShift = 397;  // the middle word that each new word mixes in
@@ -47,4 +49,9 @@ uint32_t CRandomGenerator::Next() {
 CRandomGenerator& GameRandom() {
   static CRandomGenerator generator;
   return generator;
+}
+
+void CRandomGenerator::HashState(StateHash& hash) const {
+  hash.AddAll(state_);
+  hash.Add(index_);
 }

@@ -8,6 +8,8 @@
 // the same inputs.
 #include <cstdint>
 
+class StateHash;
+
 class CRandomGenerator {
  public:
   static constexpr int kStateSize = 624;
@@ -16,6 +18,8 @@ class CRandomGenerator {
   void Seed(uint32_t seed);
   // The next tempered 32-bit output.
   uint32_t Next();
+  // The whole state and the read position into a digest.
+  void HashState(StateHash& hash) const;
 
  private:
   // Regenerates all 624 state words.

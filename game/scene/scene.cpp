@@ -1,5 +1,7 @@
 #include "game/scene/scene.h"
 
+#include "game/objects/object_state_hash.h"
+
 CScene::CScene() {
   for (int family = 0; family < kFamilyCount; ++family) {
     CObjectManager& manager = objectManagers_[family];
@@ -31,4 +33,15 @@ void CScene::LoadObjectTypes() {
 void CScene::SetFrameBuffer(CGameFrameBuffer* frameBuffer) {
   frameBuffer_ = frameBuffer;
   drawList_.SetFrameBuffer(frameBuffer);
+}
+
+void CScene::HashState(StateHash& hash) {
+  hash.Add(number_);
+  hash.Add(frameCounter_);
+  hash.Add(initialized_);
+  hash.Add(alive_);
+  hash.Add(visible_);
+  hash.Add(active_);
+  hash.Add(nextScene_);
+  for (const CObjectManager& pool : objectManagers_) HashPool(hash, pool);
 }

@@ -13,6 +13,7 @@
 
 class ENUV_GameApp;
 class CGameFrameBuffer;
+class StateHash;
 
 // Object type file slots, in the order the scene keeps their names.
 enum TypeFileSlot : int {
@@ -47,6 +48,9 @@ class CScene : public CObjectStage {
   virtual int Draw() = 0;
   // One logical frame. uncovered: no scene is pushed on top of this one.
   virtual int Update(bool uncovered, const InputRecord& input) = 0;
+  // Feeds the scene's state into a digest (--state-hash): its number, frame
+  // counter, flags and every pool. Scene kinds add their own members.
+  virtual void HashState(StateHash& hash);
 
   ENUV_GameApp* GetApplication() const { return application_; }
   void SetApplication(ENUV_GameApp* application) { application_ = application; }

@@ -35,6 +35,7 @@ int CSceneManager::CreateNextScene() {
 
   CScene* scene = CreateCatalogueScene(number);
   if (scene == nullptr) {
+    Notify(SceneEvent::kMissing, number);
     ReportMissingScene(number);
     ClearQueue();
     EndAllScenes();
@@ -53,6 +54,7 @@ int CSceneManager::CreateNextScene() {
   scene->SetFrameBuffer(frameBuffer_);
   currentNumber_ = number;
   currentScene_ = scene;
+  Notify(SceneEvent::kCreated, number);
   return 0;
 }
 
@@ -73,7 +75,7 @@ int CSceneManager::PushSubScene(int32_t number, CScene* parent) {
 
 int CSceneManager::EndScene(CScene* scene) {
   if (scene == nullptr || scene != currentScene_) return 1;
-  scene->SetAlive(0);
+  MarkEnded(scene);
   if (CScene* below = scene->GetBelow()) {
     currentScene_ = below;
     below->SetAbove(nullptr);
@@ -89,7 +91,7 @@ int CSceneManager::EndScene(CScene* scene) {
 }
 
 int CSceneManager::EndAllScenes() {
-  for (CScene* scene : scenes_) scene->SetAlive(0);
+  for (CScene* scene : scenes_) MarkEnded(scene);
   GameOver();
   return 0;
 }
@@ -174,4 +176,13 @@ void CSceneManager::DeleteAllScenes() {
 void CSceneManager::GameOver() {
   currentScene_ = nullptr;
   currentNumber_ = kNoSceneNumber;
+}
+
+void CSceneManager::MarkEnded(CScene* scene) {
+  if (scene->IsAlive() != 0) Notify(SceneEvent::kEnded, scene->GetNumber());
+  scene->SetAlive(0);
+}
+
+void CSceneManager::Notify(SceneEvent event, int32_t number) {
+  if (sceneEventHook_) sceneEventHook_(event, number);
 }

@@ -20,6 +20,10 @@ inline constexpr int32_t kLastSceneNumber = 9999;
 // The current number once no scene is left.
 inline constexpr int32_t kNoSceneNumber = -1;
 
+// What the scene event hook is told; kMissing: a number taken from the
+// queue gave no scene (the game ends).
+enum class SceneEvent { kCreated, kEnded, kMissing };
+
 class CSceneManager {
  public:
   CSceneManager() = default;
@@ -35,6 +39,10 @@ class CSceneManager {
   void SetFrameBuffer(CGameFrameBuffer* frameBuffer) { frameBuffer_ = frameBuffer; }
   // Run first in every UpdateScenes: the sound table's per-frame step.
   void SetFrameStep(std::function<void()> frameStep) { frameStep_ = std::move(frameStep); }
+  // Told of every scene created and every scene ended (--scene-log).
+  void SetSceneEventHook(std::function<void(SceneEvent, int32_t)> hook) {
+    sceneEventHook_ = std::move(hook);
+  }
 
   // Appends a number to the queue; numbers above 9999 (compared unsigned,
   // so every negative one too) are ignored and give 1.
@@ -78,6 +86,9 @@ class CSceneManager {
   void DeleteScene(CScene* scene);
   void DeleteAllScenes();
   void GameOver();
+  // Clears the alive flag, telling the hook when the scene was alive.
+  void MarkEnded(CScene* scene);
+  void Notify(SceneEvent event, int32_t number);
 
   std::list<int32_t> queue_;
   std::list<CScene*> scenes_;
@@ -88,4 +99,5 @@ class CSceneManager {
   // SOUND TABLE: until the sound table exists, its per-frame step is a hook
   // the application sets; empty means no step.
   std::function<void()> frameStep_;
+  std::function<void(SceneEvent, int32_t)> sceneEventHook_;
 };

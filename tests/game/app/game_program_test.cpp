@@ -98,12 +98,31 @@ class GameProgramTest : public ::testing::Test {
   std::vector<platform::MessageBoxRequest> boxes;
 };
 
-TEST_F(GameProgramTest, WithoutATitleSceneTheGameReportsItAndEnds) {
-  options.frameLimit = 5;
-  EXPECT_EQ(RunGameProgram(options), 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].textUtf8, "9000番のシーンは存在しません");
-  EXPECT_EQ(boxes[0].captionUtf8, "error");
+TEST_F(GameProgramTest, QuitOnTheTitleMenuEndsTheGameBeforeTheFrameLimit) {
+  for (const char* list : {"DataD/Title_ObjectSetting.txt", "DataD/Title_ImageLoad.txt",
+                           "DataD/Title_SoundLoad.txt"})
+    WriteDataFile(list, "");
+  // 40 quiet frames, then up (to quit) and confirm, each pressed and released.
+  std::string records(40 * 8, '\0');
+  for (unsigned char bit : {0x01, 0x10}) {
+    const char down[8] = {static_cast<char>(bit), 0, static_cast<char>(bit), 0,
+                          static_cast<char>(bit), 0, 0, 0};
+    const char up[8] = {0, 0, static_cast<char>(bit), 0, 0, 0, static_cast<char>(bit), 0};
+    records.append(down, 8).append(up, 8);
+  }
+  WriteDataFile("input.bin", records);
+  options.inputFile = (dir / "input.bin").string();
+  options.frameLimit = 400;
+  options.screenshots.push_back({120, (dir / "leaving.png").string()});
+  options.screenshots.push_back({300, (dir / "after.png").string()});
+  // The picture of frame 300 is never drawn: the run says so in its status.
+  EXPECT_EQ(RunGameProgram(options), 3);
+  // (Without pictures the digits and labels are reported missing.)
+  for (const platform::MessageBoxRequest& box : boxes)
+    EXPECT_EQ(box.textUtf8.find("シーン"), std::string::npos) << box.textUtf8;
+  EXPECT_TRUE(fs::exists(dir / "leaving.png"));
+  EXPECT_FALSE(fs::exists(dir / "after.png"));
+  EXPECT_EQ(ReadDataFile("DataE/SaveData.dat"), kWindowedSaveData);
 }
 
 TEST_F(GameProgramTest, RunsTheStartSceneForTheFrameLimitWithReplacedInput) {
