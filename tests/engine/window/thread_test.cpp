@@ -42,6 +42,9 @@ TEST_F(ThreadTest, ASecondCreateFails) {
   ASSERT_EQ(thread.Create(0, 0), 0);
   EXPECT_EQ(thread.Create(0, 0), 1);
   thread.PostThreadMessage(ENUVThread::kQuitMessage, 0, 0);
+  // Joined before the derived part is destroyed: the thread may not have
+  // reached its virtual Run yet.
+  ASSERT_TRUE(thread.GetThread().Join(10000));
 }
 
 class TimedThread : public ENUVThread {
