@@ -21,4 +21,4 @@ find . -type f ! -name 'build-data.sh' ! -name 'CMakeLists.txt' ! -name 'README'
     *) cp "$f" "$dst/$f" ;;
   esac
 done
-find . -type d | while read -r d; do mkdir -p "$dst/$d"; done
+find . -type d ! -path './generators' ! -path './generators/*' | while read -r d; do mkdir -p "$dst/$d"; done
