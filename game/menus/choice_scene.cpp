@@ -66,6 +66,18 @@ void CChoiceScene::GoToTitle() {
   scenes->CreateNextScene();
 }
 
+void CChoiceScene::StepLeaving(bool toTitle) {
+  if (toTitle) {
+    if (leaveCounter_ == 15) objectManagers_[kFamilyEf].Create(1, 320, 240, 0, 0);
+    if (leaveCounter_ == 55) GoToTitle();
+  } else {
+    if (leaveCounter_ == 15) SwitchTitle(2);
+    if (leaveCounter_ == 33 && Services().sceneManager != nullptr)
+      Services().sceneManager->EndScene(this);
+  }
+  ++leaveCounter_;
+}
+
 void CChoiceScene::PlaySound(int32_t id) {
   if (Services().soundTable != nullptr) Services().soundTable->Play(id, 0);
 }

@@ -32,6 +32,10 @@ class CChoiceScene : public CScene {
   void ShowCursor(bool changed);
   void SwitchTitle(int32_t channel);
   void GoToTitle();
+  // One frame after a choice, then the leave counter + 1. Toward the title:
+  // a fade effect at 15, the title at 55. Back to the stage: the title
+  // object's leaving channel at 15, the scene ended at 33.
+  void StepLeaving(bool toTitle);
   static void PlaySound(int32_t id);
 
   EString objectSettingFile_;

@@ -57,16 +57,10 @@ int CContinueScene::Update(bool, const InputRecord& input) {
   }
 
   if (chosen_ != 0) {
-    if (refused_ != 0) {
-      if (leaveCounter_ == 15) objectManagers_[kFamilyEf].Create(1, 320, 240, 0, 0);
-      if (leaveCounter_ == 55) GoToTitle();
-    } else {
-      if (leaveCounter_ == 5 && Services().playerStatus != nullptr) --Services().playerStatus->continues;
-      if (leaveCounter_ == 15) SwitchTitle(2);
-      if (leaveCounter_ == 33 && Services().sceneManager != nullptr)
-        Services().sceneManager->EndScene(this);
-    }
-    ++leaveCounter_;
+    // Going on costs a continue, five frames after the choice.
+    if (refused_ == 0 && leaveCounter_ == 5 && Services().playerStatus != nullptr)
+      --Services().playerStatus->continues;
+    StepLeaving(refused_ != 0);
   }
   RemoveDeadEffects(*this);
   return 0;

@@ -44,17 +44,7 @@ int CPauseScene::Update(bool, const InputRecord& input) {
     }
   }
 
-  if (chosen_ != 0) {
-    if (giveUp_ != 0) {
-      if (leaveCounter_ == 15) objectManagers_[kFamilyEf].Create(1, 320, 240, 0, 0);
-      if (leaveCounter_ == 55) GoToTitle();
-    } else {
-      if (leaveCounter_ == 15) SwitchTitle(2);
-      if (leaveCounter_ == 33 && Services().sceneManager != nullptr)
-        Services().sceneManager->EndScene(this);
-    }
-    ++leaveCounter_;
-  }
+  if (chosen_ != 0) StepLeaving(giveUp_ != 0);
   RemoveDeadEffects(*this);
   return 0;
 }

@@ -14,8 +14,8 @@ import sys
 def main():
     path, frames = sys.argv[1], int(sys.argv[2])
     presses = []
-    for spec in sys.argv[3:]:
-        parts = spec.split(":")
+    for press in sys.argv[3:]:
+        parts = press.split(":")
         start, button, length = (parts + ["5", "3"][len(parts) - 1:])[:3]
         presses.append((int(start), 1 << int(button), int(length)))
     previous = 0
