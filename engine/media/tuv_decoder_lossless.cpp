@@ -15,6 +15,8 @@ constexpr uint32_t kChunk = 4096;
 }  // namespace
 
 int TUVDecoder::DecodeLossless8(QUVRADecodeContext* context, uint32_t samples, uint8_t* output) {
+  // An empty record may come without a buffer: no channel offset into it.
+  if (samples == 0) return 0;
   const uint32_t channels = info_.channels;
   int8_t chunk[kChunk];
   for (uint32_t c = 0; c < channels; c++) {
@@ -36,6 +38,7 @@ int TUVDecoder::DecodeLossless8(QUVRADecodeContext* context, uint32_t samples, u
 
 int TUVDecoder::DecodeLossless16(QUVRADecodeContext* context, uint32_t samples,
                                  int16_t* output) {
+  if (samples == 0) return 0;
   const uint32_t channels = info_.channels;
   if (!Reserve(symbols_, &symbolsCapacity_, samples)) return 1;
   int8_t chunk[kChunk];

@@ -98,7 +98,8 @@ void StoreSamples(const float* y, uint32_t count, int16_t* out, uint32_t stride)
 
 bool TUVDecoder::Synthesise(uint32_t blocks, uint32_t samples, int16_t* output) {
   for (uint32_t c = 0; c < info_.channels; c++) {
-    channels_[c].output = output + c;
+    // An empty record may come without a buffer: no channel offset into it.
+    channels_[c].output = samples > 0 ? output + c : output;
     channels_[c].remaining = samples;
   }
   SynthesisCursor cursor{parameters_, parameters_ + parameterCount_, coefficients_,
