@@ -6,7 +6,9 @@
 // resolves to a gothic face that covers Japanese.
 //
 // Fonts opened with the same request are one object, so the glyphs it has
-// made are shared by everyone who uses it. Fonts may be used from any
+// made are shared by everyone who uses it, and the few fonts opened last
+// are kept even while nobody holds them: a user that makes its font anew
+// every frame finds its glyphs already made. Fonts may be used from any
 // thread.
 #include <cstdint>
 #include <memory>
@@ -17,6 +19,9 @@ namespace platform {
 
 struct FontRequest {
   std::string familyUtf8;  // the face name asked for; empty: any gothic face
+  // A font file to open instead of looking the family up (the first face
+  // in it); empty: look the family up.
+  std::string fileUtf8;
   // Pixels. Above 0 the cell height (ascent plus descent), below 0 the em
   // height, 0 a default of 16.
   int32_t height = 0;
@@ -69,5 +74,9 @@ class GlyphFont {
 // The font for a request, shared with earlier requests that asked for the
 // same; null (with the reason) when no face can be found or opened.
 std::shared_ptr<GlyphFont> OpenGlyphFont(const FontRequest& request, std::string* error);
+
+// How many glyph pictures have been rasterised in this process, by every
+// font together: a glyph asked for again is not counted again.
+uint64_t GlyphRasterisationCount();
 
 }  // namespace platform
