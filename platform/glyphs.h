@@ -19,9 +19,6 @@ namespace platform {
 
 struct FontRequest {
   std::string familyUtf8;  // the face name asked for; empty: any gothic face
-  // A font file to open instead of looking the family up (the first face
-  // in it); empty: look the family up.
-  std::string fileUtf8;
   // Pixels. Above 0 the cell height (ascent plus descent), below 0 the em
   // height, 0 a default of 16.
   int32_t height = 0;
@@ -30,6 +27,9 @@ struct FontRequest {
   int32_t width = 0;
   int32_t weight = 400;  // 100 to 900; 600 and above is bold, made so if the face is not
   bool italic = false;   // slanted if the face is upright
+  // A font file to open instead of looking the family up (the first face
+  // in it); empty: look the family up.
+  std::string fileUtf8;
 };
 
 struct FontMetrics {
