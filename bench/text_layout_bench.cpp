@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/library.h"
 #include "engine/graphics/font_object.h"
 #include "engine/graphics/real_font_image.h"
 #include "engine/graphics/render_context.h"
@@ -27,6 +28,9 @@ const char16_t kMessage[] =
     u"「この先の海峡を越えれば、もう引き返すことはできない」と彼は言った。";
 
 void TypedMessageFrame(benchmark::State& state) {
+  // The library as the game starts it, so that the renderer uses the
+  // processor's vector units.
+  nuvInitializeLibrary();
   PXLImageInfo* target = CreateImageBuffer(kPXLFormatColor, 640, 480, 32, 0);
   PXLRenderContext* context = PXLRenderContext::Create();
   int32_t glyphs = 0;
@@ -54,6 +58,7 @@ void TypedMessageFrame(benchmark::State& state) {
   state.counters["glyphs"] = glyphs;
   context->Destroy();
   ReleaseImage(target);
+  nuvCloseLibrary();
 }
 BENCHMARK(TypedMessageFrame)->Unit(benchmark::kMicrosecond);
 
