@@ -1,5 +1,6 @@
 #include "game/app/register_scenes.h"
 
+#include "game/events/event_scene.h"
 #include "game/menus/closing_picture_scene.h"
 #include "game/menus/continue_scene.h"
 #include "game/menus/key_assign_scene.h"
@@ -25,4 +26,5 @@ void RegisterGameScenes() {
   RegisterIfMissing(SceneKind::Stage, &CreateStageScene);
   RegisterIfMissing(SceneKind::Pause, &CreatePauseScene);
   RegisterIfMissing(SceneKind::Continue, &CreateContinueScene);
+  RegisterIfMissing(SceneKind::Event, &CreateEventScene);
 }
