@@ -5,6 +5,7 @@
 #include "game/menus/continue_scene.h"
 #include "game/menus/key_assign_scene.h"
 #include "game/menus/pause_scene.h"
+#include "game/menus/story_scene.h"
 #include "game/menus/title_scene.h"
 #include "game/scene/loading_scene.h"
 #include "game/scene/scene_catalogue.h"
@@ -27,4 +28,6 @@ void RegisterGameScenes() {
   RegisterIfMissing(SceneKind::Pause, &CreatePauseScene);
   RegisterIfMissing(SceneKind::Continue, &CreateContinueScene);
   RegisterIfMissing(SceneKind::Event, &CreateEventScene);
+  RegisterIfMissing(SceneKind::Story, &CreateStoryScene);
+  RegisterIfMissing(SceneKind::Finale, &CreateFinaleScene);
 }

@@ -43,7 +43,7 @@ int CEventScene::Initialize() {
   waitCounter_ = 0;
   waitingForInput_ = 0;
   skipMode_ = 0;
-  if (number_ == kInstructionsSceneNumber) {
+  if (number_ == kInstructionsEventNumber) {
     if (CImageTable* images = Services().imageTable) {
       for (int32_t id = kInstructionImageFirst; id <= kInstructionImageLast; ++id) images->Load(id);
     }

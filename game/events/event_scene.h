@@ -13,7 +13,7 @@
 
 class CGameObject;
 
-inline constexpr int32_t kInstructionsSceneNumber = 9004;
+inline constexpr int32_t kInstructionsEventNumber = 9004;
 
 // A timed command that acts on every frame until its frames run out.
 struct EventTween {
