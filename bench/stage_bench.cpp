@@ -21,6 +21,7 @@
 #include "game/scene/scene_manager.h"
 #include "game/play/player_status.h"
 #include "game/stages/stage_scene.h"
+#include "engine/core/library.h"
 #include "platform/file.h"
 #include "platform/message_box.h"
 
@@ -28,6 +29,13 @@ namespace {
 
 constexpr int32_t kEnemies = 700;
 constexpr int32_t kItems = 300;
+
+// The library as the game starts it: without it no processor features are
+// enabled and the renderer takes its plain per-pixel path.
+struct LibraryScope {
+  LibraryScope() { nuvInitializeLibrary(); }
+  ~LibraryScope() { nuvCloseLibrary(); }
+};
 
 class SampleStage {
  public:
@@ -93,6 +101,7 @@ class SampleStage {
   }
 
  private:
+  LibraryScope library_;
   CGameFrameBuffer frameBuffer_;
   CImageTable images_;
   CSpriteTable sprites_;
