@@ -6,7 +6,9 @@
 // resolves to a gothic face that covers Japanese.
 //
 // Fonts opened with the same request are one object, so the glyphs it has
-// made are shared by everyone who uses it. Fonts may be used from any
+// made are shared by everyone who uses it, and the few fonts opened last
+// are kept even while nobody holds them: a user that makes its font anew
+// every frame finds its glyphs already made. Fonts may be used from any
 // thread.
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,9 @@ struct FontRequest {
   int32_t width = 0;
   int32_t weight = 400;  // 100 to 900; 600 and above is bold, made so if the face is not
   bool italic = false;   // slanted if the face is upright
+  // A font file to open instead of looking the family up (the first face
+  // in it); empty: look the family up.
+  std::string fileUtf8;
 };
 
 struct FontMetrics {
@@ -69,5 +74,9 @@ class GlyphFont {
 // The font for a request, shared with earlier requests that asked for the
 // same; null (with the reason) when no face can be found or opened.
 std::shared_ptr<GlyphFont> OpenGlyphFont(const FontRequest& request, std::string* error);
+
+// How many glyph pictures have been rasterised in this process, by every
+// font together: a glyph asked for again is not counted again.
+uint64_t GlyphRasterisationCount();
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 // pen (usually the box's top-left corner), the line pitch and colour, then
 // PutText and DrawSprites.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/ptr_array.h"
 #include "engine/core/strings.h"
@@ -93,7 +94,32 @@ class ERealFontImage : public YAMObject {
 
   // Grey glyphs are used only when this and the object's smooth flag are set.
   static constexpr uint8_t kSmoothGlyphsAllowed = 1;
+
+ private:
+  // Where a glyph picture goes relative to the pen: its origin, its A
+  // width and its height before any turning.
+  struct GlyphPlacement {
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t aWidth = 0;
+    int32_t height = 0;
+  };
+
+  int32_t Advance(uint32_t code) const;
+  int32_t Descent() const;
+  // Lays one character of a line out at the pen and advances the pen.
+  void PlaceCharacter(uint32_t code, int64_t advance, int64_t descent);
+  // The glyph picture of a character as a sprite, or null.
+  EImageSprite* MakeGlyphSprite(uint32_t code, GlyphPlacement* placement);
+  // Gives the sprite its draw state at (x, y) and adds it to the list.
+  void PlaceGlyphSprite(EImageSprite* sprite, int64_t x, int64_t y);
+
+  std::vector<uint8_t> rows_;  // a glyph's padded rows on their way to a sprite
 };
+
+// The byte a grey glyph level (0 to 64) becomes: level * 255 / 63, rounded
+// down, and 255 from 63 on.
+uint8_t EGreyLevelToByte(uint8_t level);
 
 // The 42 characters that may not begin a line, in their order.
 extern const char16_t kDefaultNoBreakChars[];

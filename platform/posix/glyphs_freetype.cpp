@@ -7,6 +7,8 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -22,6 +24,10 @@ constexpr int32_t kDefaultHeight = 16;
 // katakana and a kanji.
 constexpr char32_t kJapaneseProbes[] = {U'あ', U'ア', U'漢'};
 constexpr const char* kFallbackFamily = "sans-serif";
+// Fonts kept alive after their last user lets go, the newest first.
+constexpr size_t kKeptFonts = 8;
+
+std::atomic<uint64_t> gRasterisations{0};
 
 std::mutex gFreeTypeMutex;
 FT_Library gLibrary = nullptr;  // guarded by gFreeTypeMutex; kept for the process
@@ -147,6 +153,7 @@ class FreeTypeFont final : public GlyphFont {
  private:
   // Called under the lock.
   Glyph Render(char32_t codePoint, GlyphRendering rendering) {
+    gRasterisations.fetch_add(1, std::memory_order_relaxed);
     Glyph glyph;
     const bool twoLevel = rendering == GlyphRendering::kTwoLevel;
     const FT_Int32 load = FT_LOAD_DEFAULT | (twoLevel ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL);
@@ -191,10 +198,19 @@ class FreeTypeFont final : public GlyphFont {
   std::unordered_map<char32_t, Glyph> twoLevel_;
 };
 
-using FontKey = std::tuple<std::string, int32_t, int32_t, int32_t, bool>;
+using FontKey = std::tuple<std::string, std::string, int32_t, int32_t, int32_t, bool>;
 
 std::mutex gFontsMutex;
 std::map<FontKey, std::weak_ptr<GlyphFont>> gFonts;  // guarded by gFontsMutex
+std::deque<std::shared_ptr<GlyphFont>> gKept;        // guarded by gFontsMutex
+
+// Called under gFontsMutex.
+void Keep(const std::shared_ptr<GlyphFont>& font) {
+  auto it = std::find(gKept.begin(), gKept.end(), font);
+  if (it != gKept.end()) gKept.erase(it);
+  gKept.push_front(font);
+  if (gKept.size() > kKeptFonts) gKept.pop_back();
+}
 
 }  // namespace
 
@@ -202,12 +218,20 @@ std::shared_ptr<GlyphFont> OpenGlyphFont(const FontRequest& request, std::string
   std::string ignored;
   if (error == nullptr) error = &ignored;
   const int32_t height = request.height != 0 ? request.height : kDefaultHeight;
-  const FontKey key{request.familyUtf8, height, request.width, request.weight, request.italic};
+  const FontKey key{request.familyUtf8, request.fileUtf8, height, request.width, request.weight,
+                   request.italic};
   std::lock_guard<std::mutex> fontsLock(gFontsMutex);
-  if (std::shared_ptr<GlyphFont> shared = gFonts[key].lock()) return shared;
+  if (std::shared_ptr<GlyphFont> shared = gFonts[key].lock()) {
+    Keep(shared);
+    return shared;
+  }
 
   FoundFace found;
-  if (!FindFace(request, &found, error)) return nullptr;
+  if (!request.fileUtf8.empty()) {
+    found.file = request.fileUtf8;
+  } else if (!FindFace(request, &found, error)) {
+    return nullptr;
+  }
   std::unique_lock<std::mutex> lock(gFreeTypeMutex);
   if (gLibrary == nullptr && FT_Init_FreeType(&gLibrary) != 0) {
     gLibrary = nullptr;
@@ -219,6 +243,11 @@ std::shared_ptr<GlyphFont> OpenGlyphFont(const FontRequest& request, std::string
     *error = "cannot open the font file " + found.file;
     return nullptr;
   }
+  if (!request.fileUtf8.empty()) {
+    if (face->family_name != nullptr) found.family = face->family_name;
+    found.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    found.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  }
   auto font = std::make_shared<FreeTypeFont>(face, found, request);
   if (!font->SetSize(height)) {
     *error = "the font " + found.family + " cannot be sized to " + std::to_string(height) + " pixels";
@@ -226,7 +255,11 @@ std::shared_ptr<GlyphFont> OpenGlyphFont(const FontRequest& request, std::string
     return nullptr;
   }
   gFonts[key] = font;
+  lock.unlock();  // a font dropped from the kept ones takes the lock as it goes
+  Keep(font);
   return font;
 }
+
+uint64_t GlyphRasterisationCount() { return gRasterisations.load(std::memory_order_relaxed); }
 
 }  // namespace platform

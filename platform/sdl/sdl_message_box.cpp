@@ -87,7 +87,7 @@ SdlMessageBox::~SdlMessageBox() {
 bool SdlMessageBox::Open(const MessageBoxRequest& request, SDL_Window* parent,
                          std::string* error) {
   style_ = request.style;
-  font_ = OpenGlyphFont({"MS UI GOTHIC", -kFontEmPixels, 0, 400, false}, error);
+  font_ = OpenGlyphFont({"MS UI GOTHIC", -kFontEmPixels, 0, 400, false, {}}, error);
   if (!font_) return false;
 
   // The box must fit the screen it appears on, which may be a 640 × 480

@@ -26,14 +26,14 @@ std::shared_ptr<platform::GlyphFont> Open(const FontRequest& request) {
 // A face name the system does not have still gives a face with Japanese,
 // sized as asked: a 16-pixel cell holds ascent and descent.
 TEST(GlyphsTest, UnknownFaceResolvesToJapaneseGothicOfTheAskedSize) {
-  auto font = Open({"MS UI GOTHIC", 16, 0, 400, false});
+  auto font = Open({"MS UI GOTHIC", 16, 0, 400, false, {}});
   ASSERT_TRUE(font);
   for (char32_t c : {U'番', U'シ', U'ん', U'A'}) EXPECT_TRUE(font->HasGlyph(c)) << int(c);
   const platform::FontMetrics& m = font->Metrics();
   EXPECT_FALSE(m.faceUtf8.empty());
   EXPECT_GT(m.descent, 0);
   EXPECT_EQ(m.ascent + m.descent, 16);
-  auto em = Open({"MS UI GOTHIC", -32, 0, 400, false});
+  auto em = Open({"MS UI GOTHIC", -32, 0, 400, false, {}});
   ASSERT_TRUE(em);
   EXPECT_GE(em->Metrics().height, 32);
   EXPECT_LE(em->Metrics().height, 40);
@@ -42,7 +42,7 @@ TEST(GlyphsTest, UnknownFaceResolvesToJapaneseGothicOfTheAskedSize) {
 // Grey glyphs use the levels 0 to 64 and reach full coverage; two-level
 // glyphs only 0 and 64. The black box and bearings add up to the advance.
 TEST(GlyphsTest, GlyphLevelsAndMeasures) {
-  auto font = Open({"MS UI GOTHIC", -24, 0, 400, false});
+  auto font = Open({"MS UI GOTHIC", -24, 0, 400, false, {}});
   ASSERT_TRUE(font);
   for (char32_t c : {U'漢', U'g', U'ア'}) {
     SCOPED_TRACE(int(c));
@@ -71,16 +71,16 @@ TEST(GlyphsTest, GlyphLevelsAndMeasures) {
 // The same request is the same font, so its glyphs are made once for all
 // of its users; another size is another font. Bold asks for more ink.
 TEST(GlyphsTest, FontsAreSharedPerRequest) {
-  auto first = Open({"MS UI GOTHIC", 20, 0, 400, false});
-  auto second = Open({"MS UI GOTHIC", 20, 0, 400, false});
-  auto other = Open({"MS UI GOTHIC", 21, 0, 400, false});
+  auto first = Open({"MS UI GOTHIC", 20, 0, 400, false, {}});
+  auto second = Open({"MS UI GOTHIC", 20, 0, 400, false, {}});
+  auto other = Open({"MS UI GOTHIC", 21, 0, 400, false, {}});
   ASSERT_TRUE(first && second && other);
   EXPECT_EQ(first.get(), second.get());
   EXPECT_NE(first.get(), other.get());
   EXPECT_EQ(&first->GetGlyph(U'あ', GlyphRendering::kGrey),
             &second->GetGlyph(U'あ', GlyphRendering::kGrey));
 
-  auto bold = Open({"MS UI GOTHIC", 20, 0, 700, false});
+  auto bold = Open({"MS UI GOTHIC", 20, 0, 700, false, {}});
   ASSERT_TRUE(bold);
   auto ink = [](const Glyph& glyph) {
     int sum = 0;
@@ -89,6 +89,21 @@ TEST(GlyphsTest, FontsAreSharedPerRequest) {
   };
   EXPECT_GT(ink(bold->GetGlyph(U'漢', GlyphRendering::kGrey)),
             ink(first->GetGlyph(U'漢', GlyphRendering::kGrey)));
+}
+
+}  // namespace
+
+namespace {
+
+// A font file that does not exist or is no font gives no font and a reason.
+TEST(GlyphsTest, FontFileThatCannotBeOpenedGivesTheReason) {
+  for (const char* file : {"/nonexistent/font.ttf", "/dev/null"}) {
+    FontRequest request;
+    request.fileUtf8 = file;
+    std::string error;
+    EXPECT_EQ(platform::OpenGlyphFont(request, &error), nullptr) << file;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
+  }
 }
 
 }  // namespace
