@@ -1,9 +1,11 @@
 #include "game/app/register_scenes.h"
 
+#include "game/events/event_scene.h"
 #include "game/menus/closing_picture_scene.h"
 #include "game/menus/continue_scene.h"
 #include "game/menus/key_assign_scene.h"
 #include "game/menus/pause_scene.h"
+#include "game/menus/story_scene.h"
 #include "game/menus/title_scene.h"
 #include "game/scene/loading_scene.h"
 #include "game/scene/scene_catalogue.h"
@@ -25,4 +27,7 @@ void RegisterGameScenes() {
   RegisterIfMissing(SceneKind::Stage, &CreateStageScene);
   RegisterIfMissing(SceneKind::Pause, &CreatePauseScene);
   RegisterIfMissing(SceneKind::Continue, &CreateContinueScene);
+  RegisterIfMissing(SceneKind::Event, &CreateEventScene);
+  RegisterIfMissing(SceneKind::Story, &CreateStoryScene);
+  RegisterIfMissing(SceneKind::Finale, &CreateFinaleScene);
 }

@@ -123,6 +123,13 @@ void CSceneManager::UpdateStack(CScene* scene, const InputRecord& input) {
     scene->Initialize();
   } else if (scene->IsActive() != 0) {
     scene->Update(scene->GetAbove() == nullptr, input);
+    // A scene it pushed on top of itself is initialised in this same step:
+    // its number was at the front of the queue and it was created at once.
+    CScene* above = scene->GetAbove();
+    if (above != nullptr && above == currentScene_ && above->IsInitialized() == 0) {
+      above->SetInitialized(1);
+      above->Initialize();
+    }
   }
 }
 
