@@ -15,7 +15,9 @@ namespace {
 // Planes the block buffer always has, so that every writer finds the planes
 // it reads even when the picture codes fewer channels.
 constexpr uint32_t kWriterPlanes = 4;
-constexpr uint32_t kMaxBlockingDegree = 12;
+// 1024 x 1024 blocks, far above what any encoder writes (halvo-pack: 3 to
+// 6); larger ones cost gigabytes of tables before a single byte is read.
+constexpr uint32_t kMaxBlockingDegree = 10;
 
 }  // namespace
 

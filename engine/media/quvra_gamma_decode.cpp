@@ -38,7 +38,10 @@ bool QUVRADecodeContext::ReadSignedValue(Cursor& cursor, int8_t* value) {
   cursor.Skip(1);
   const int32_t magnitude = ReadGammaCode(cursor);
   if (magnitude == -1) return false;
-  *value = static_cast<int8_t>(negative ? -magnitude : magnitude);
+  // A hostile code can make any 32-bit magnitude; the symbol is the low
+  // byte of its (wrapping) negation.
+  const uint32_t bits = static_cast<uint32_t>(magnitude);
+  *value = static_cast<int8_t>(static_cast<uint8_t>(negative ? 0u - bits : bits));
   return true;
 }
 

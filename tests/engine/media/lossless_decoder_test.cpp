@@ -52,6 +52,9 @@ TEST(LosslessDecoderTest, AcceptedCombinationsOfCodes) {
       {kQVICodecVersion2, 0x03020001, kQVIArchGamma, kPXLFormatColor, 3, 1},
       {kQVICodecVersion2, lossless, kQVIArchGamma, 3, 3, 1},
       {kQVICodecVersion2, lossless, kQVIArchGamma, kPXLFormatColor, 0, 1},
+      // The largest block the decoder builds tables for, and one above.
+      {kQVICodecVersion2, lossless, kQVIArchGamma, kPXLFormatColor, 10, 0},
+      {kQVICodecVersion2, lossless, kQVIArchGamma, kPXLFormatColor, 11, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.version << " " << c.transformation << " "
