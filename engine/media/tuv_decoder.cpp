@@ -115,6 +115,7 @@ int TUVDecoder::DecodeSound(QUVRADecodeContext* context, const TUVRecordHeader& 
   if (!initialized_ || !context) return 1;
   context->FlushBuffer();
   const uint32_t samples = header.SampleCount();
+  if (samples > kTUVMaxRecordFrames) return 1;
   if (samples > 0 && !output) return 1;
   const bool key = header.IsKey();
 

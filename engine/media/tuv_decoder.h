@@ -16,6 +16,11 @@
 #include "engine/media/qvi_file.h"
 #include "engine/media/tuv_decoder_transform.h"
 
+// The most frames one record may hold, about 24 s at 44.1 kHz. A record's
+// count is 32 bits, but a few coded bytes (a run of zeros) can claim any of
+// them; beyond this a record is refused rather than decoded into gigabytes.
+inline constexpr uint32_t kTUVMaxRecordFrames = 1u << 20;
+
 // The 8-byte header that begins every "SoundStm" record.
 struct TUVRecordHeader {
   uint8_t bytes[8];

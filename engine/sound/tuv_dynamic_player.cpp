@@ -139,6 +139,9 @@ TUVChunk* TUVDynamicPlayer::TakeNextChunk() {
 }
 
 uint8_t* TUVDynamicPlayer::DecodeChunk(TUVChunk* chunk, uint32_t* size) {
+  *size = 0;
+  // Checked before the multiplication, which would wrap for a hostile count.
+  if (chunk->Frames() > kTUVMaxRecordFrames) return nullptr;
   *size = chunk->Frames() * GetBlockSize();
   uint8_t* buffer = AllocateWaveBuffer(*size);
   if (buffer == nullptr) return nullptr;

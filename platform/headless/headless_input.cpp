@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/sdl/sdl_input_joystick.h"
+#include "platform/headless/headless_pads.h"
 
 namespace platform {
 namespace {
@@ -25,9 +25,9 @@ class SilentKeyboard final : public KeyboardDevice {
 
 }  // namespace
 
-int32_t HeadlessInputDevices::Open() { return sdl_input::OpenJoystickSubsystem(); }
+int32_t HeadlessInputDevices::Open() { return kInputOk; }
 
-void HeadlessInputDevices::Close() { sdl_input::CloseJoystickSubsystem(); }
+void HeadlessInputDevices::Close() {}
 
 std::unique_ptr<KeyboardDevice> HeadlessInputDevices::CreateKeyboard(int32_t* result) {
   *result = kInputOk;
@@ -35,12 +35,12 @@ std::unique_ptr<KeyboardDevice> HeadlessInputDevices::CreateKeyboard(int32_t* re
 }
 
 std::vector<JoystickId> HeadlessInputDevices::EnumerateJoysticks() {
-  return sdl_input::EnumerateJoysticks();
+  return EnumerateHeadlessPads();
 }
 
 std::unique_ptr<JoystickDevice> HeadlessInputDevices::CreateJoystick(JoystickId id,
                                                                      int32_t* result) {
-  return sdl_input::CreateJoystick(id, result);
+  return OpenHeadlessPad(id, result);
 }
 
 }  // namespace platform

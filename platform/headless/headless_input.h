@@ -1,8 +1,7 @@
 #pragma once
 // The input devices of the headless backend: a keyboard nobody types on
-// and the joysticks SDL's joystick subsystem finds, started without any
-// video. SDL's virtual joysticks (see headless_input_virtual.h) appear
-// here like real ones.
+// and the pads the program plugs in itself (headless_pads.h). No SDL and
+// no physical device is involved.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@ namespace platform {
 
 class HeadlessInputDevices final : public InputDevices {
  public:
+  // Always kInputOk: the pad list needs no starting.
   int32_t Open() override;
   void Close() override;
   // A keyboard whose keys are all up.

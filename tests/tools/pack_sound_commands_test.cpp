@@ -297,6 +297,7 @@ TEST(PackSoundTest, RefusalsAndUsageErrors) {
       {{"sound", "encode", in, out, "--arch", "lzw"}, 2},
       {{"sound", "encode", in, out, "--subband-degree", "13"}, 2},
       {{"sound", "encode", in, out, "--chunk", "0"}, 2},
+      {{"sound", "encode", in, out, "--chunk", "1048577"}, 2},
       {{"sound", "encode", in, out, "--rewind", "5", "--tag", "rewind-point=7"}, 2},
       {{"sound", "encode", in, out, "--tag", "=x"}, 2},
       {{"sound", "encode", in, out, "--rewind", "1000"}, 1},

@@ -6,6 +6,7 @@
 
 #include "engine/core/file_object.h"
 #include "engine/media/qvi_tag_info.h"
+#include "engine/media/tuv_decoder.h"
 #include "engine/media/tuv_encoder.h"
 #include "pack_args.h"
 #include "pack_commands.h"
@@ -94,9 +95,9 @@ std::string ReadSettings(const PackArgs& parsed, EncodeSettings* settings) {
     return "--codec takes lossless or transform";
   }
   uint64_t value = 0;
-  if (!ReadNumber(parsed.Value("chunk", std::to_string(kTUVDefaultChunkFrames)), 1, 1u << 24,
-                  &value)) {
-    return "--chunk takes a number of frames from 1 to 16777216";
+  if (!ReadNumber(parsed.Value("chunk", std::to_string(kTUVDefaultChunkFrames)), 1,
+                  kTUVMaxRecordFrames, &value)) {
+    return "--chunk takes a number of frames from 1 to " + std::to_string(kTUVMaxRecordFrames);
   }
   options.chunkFrames = static_cast<uint32_t>(value);
   if (!ReadNumber(parsed.Value("key-interval", std::to_string(kTUVDefaultKeyInterval)), 1, 65536,

@@ -119,6 +119,19 @@ TEST(TUVDecoderTest, LosslessLongRecordsDecodeAcrossChunks) {
   EXPECT_EQ(out[9999], 4);
 }
 
+TEST(TUVDecoderTest, RecordsLongerThanTheFrameLimitAreRefused) {
+  // A few bytes of zero run stand for any length; a record may claim at
+  // most kTUVMaxRecordFrames of it.
+  TUVDecoder decoder;
+  ASSERT_EQ(decoder.Initialize(LosslessInfo(1, 8)), 0);
+  RecordWriter writer;
+  writer.HuffmanBytes(std::vector<int8_t>(kTUVMaxRecordFrames + 1, 0));
+  std::vector<uint8_t> out;
+  EXPECT_EQ(DecodeRecord(decoder, writer.GetBytes(), kTUVMaxRecordFrames, true, &out), 0);
+  EXPECT_EQ(writer.GetBytes().size() < 64, true) << "the fixture is meant to be a short run";
+  EXPECT_EQ(DecodeRecord(decoder, writer.GetBytes(), kTUVMaxRecordFrames + 1, true, &out), 1);
+}
+
 TEST(TUVDecoderTest, ShortLosslessDataFails) {
   for (uint32_t bits : {8u, 16u}) {
     SCOPED_TRACE(bits);

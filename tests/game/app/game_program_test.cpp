@@ -14,7 +14,7 @@
 #include "game/scene/scene_catalogue.h"
 #include "platform/backend.h"
 #include "platform/file.h"
-#include "platform/headless/headless_input_virtual.h"
+#include "platform/headless/headless_pads.h"
 #include "platform/headless/headless_window_system.h"
 #include "platform/message_box.h"
 
@@ -219,11 +219,11 @@ TEST_F(GameProgramTest, TheSaveDataIsWrittenBackAsRead) {
   EXPECT_EQ(ReadDataFile("DataE/SaveData.dat"), saved);
 }
 
-// Moves a virtual pad from its updates: right, then the first button, then
+// Moves a headless pad from its updates: right, then the first button, then
 // the hat up, then nothing.
 class JoystickDrivingScene : public PaintingScene {
  public:
-  static platform::VirtualJoystick* pad;
+  static platform::HeadlessPad* pad;
   int Update(bool uncovered, const InputRecord& input) override {
     switch (GetFrameCounter()) {
       case 0: pad->SetAxis(platform::JoystickAxis::kX, 32767); break;
@@ -236,12 +236,12 @@ class JoystickDrivingScene : public PaintingScene {
     return PaintingScene::Update(uncovered, input);
   }
 };
-platform::VirtualJoystick* JoystickDrivingScene::pad = nullptr;
+platform::HeadlessPad* JoystickDrivingScene::pad = nullptr;
 
 TEST_F(GameProgramTest, AVirtualJoystickRunAndItsRecordedInputGiveTheSameRecords) {
   std::vector<InputRecord> fromJoystick;
   {
-    platform::VirtualJoystick pad;
+    platform::HeadlessPad pad;
     ASSERT_TRUE(pad.IsPlugged());
     JoystickDrivingScene::pad = &pad;
     RegisterSceneFactory(SceneKind::Title, [](const SceneCatalogueEntry&) -> CScene* {

@@ -23,7 +23,7 @@
 #include "game/scene/scene_catalogue.h"
 #include "game/scene/scene_manager.h"
 #include "platform/backend.h"
-#include "platform/headless/headless_input_virtual.h"
+#include "platform/headless/headless_pads.h"
 #include "platform/message_box.h"
 #include "tests/engine/core/scratch_directory.h"
 
@@ -94,7 +94,7 @@ class ScreenSceneTest : public ::testing::Test {
     joysticks.reset();
     pad.reset();
     if (withJoystick) {
-      pad = std::make_unique<platform::VirtualJoystick>();
+      pad = std::make_unique<platform::HeadlessPad>();
       ASSERT_TRUE(pad->IsPlugged());
     }
     joysticks = std::make_unique<JoyStickManager>();
@@ -141,7 +141,7 @@ class ScreenSceneTest : public ::testing::Test {
   CGameParameters parameters;
   CPlayerStatus status;
   CUserKeyAssignment keys;
-  std::unique_ptr<platform::VirtualJoystick> pad;
+  std::unique_ptr<platform::HeadlessPad> pad;
   std::unique_ptr<JoyStickManager> joysticks;
 };
 

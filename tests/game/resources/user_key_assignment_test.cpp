@@ -1,6 +1,6 @@
 // CUserKeyAssignment: defaults, the user key file, and the bindings Apply
 // and BindFixedDefaults leave in the key table, read back through the
-// headless backend with SDL's virtual pads.
+// headless backend with pads plugged in by the test.
 #include "game/resources/user_key_assignment.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include "platform/backend.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
-#include "platform/headless/headless_input_virtual.h"
+#include "platform/headless/headless_pads.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -78,7 +78,7 @@ class UserKeyTest : public ::testing::Test {
   // attached to the record.
   void OpenInput(bool withPad) {
     if (withPad) {
-      pad = std::make_unique<platform::VirtualJoystick>();
+      pad = std::make_unique<platform::HeadlessPad>();
       ASSERT_TRUE(pad->IsPlugged());
     }
     ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
@@ -103,7 +103,7 @@ class UserKeyTest : public ::testing::Test {
 
   fs::path startDir, dir;
   std::vector<platform::MessageBoxRequest> boxes;
-  std::unique_ptr<platform::VirtualJoystick> pad;
+  std::unique_ptr<platform::HeadlessPad> pad;
   JoyStickManager manager;
   CKeyTable* table = nullptr;
   CUserKeyAssignment keys;

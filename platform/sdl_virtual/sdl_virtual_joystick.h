@@ -1,31 +1,26 @@
 #pragma once
 // A joystick that exists only in SDL's joystick list: a pad with an X and a
 // Y axis, one hat and up to 32 buttons, moved by the program itself. The
-// input devices find it like a plugged-in pad, so tests and unattended runs
-// drive the real joystick path with it.
+// SDL backend's input devices find it like a plugged-in pad, so tests drive
+// SDL's real joystick path with it. Only tests link this library; the
+// headless backend has pads of its own (platform/headless/headless_pads.h).
 #include <cstdint>
 
 #include "platform/input.h"
+#include "platform/posix/mapped_joystick.h"
 
 struct _SDL_Joystick;
 
 namespace platform {
 
-// Directions of the hat, combined with |.
-inline constexpr uint8_t kHatCentred = 0x00;
-inline constexpr uint8_t kHatUp = 0x01;
-inline constexpr uint8_t kHatRight = 0x02;
-inline constexpr uint8_t kHatDown = 0x04;
-inline constexpr uint8_t kHatLeft = 0x08;
-
-class VirtualJoystick {
+class SdlVirtualJoystick {
  public:
   // Plugs the pad in; it is listed after every joystick already there.
-  explicit VirtualJoystick(int buttonCount = kJoystickButtonCount);
+  explicit SdlVirtualJoystick(int buttonCount = kJoystickButtonCount);
   // Unplugs it.
-  ~VirtualJoystick();
-  VirtualJoystick(const VirtualJoystick&) = delete;
-  VirtualJoystick& operator=(const VirtualJoystick&) = delete;
+  ~SdlVirtualJoystick();
+  SdlVirtualJoystick(const SdlVirtualJoystick&) = delete;
+  SdlVirtualJoystick& operator=(const SdlVirtualJoystick&) = delete;
 
   // False when SDL refused the pad; the setters then do nothing.
   bool IsPlugged() const { return joystick_ != nullptr && plugged_; }
@@ -33,6 +28,7 @@ class VirtualJoystick {
   // Raw axis values as a pad reports them: -32768 ... 32767.
   void SetAxis(JoystickAxis axis, int16_t value);
   void SetButton(int button, bool down);
+  // Directions of platform/posix/mapped_joystick.h (kHatUp, ...).
   void SetHat(uint8_t directions);
   // Pulls the plug while readers may still hold the device.
   void Unplug();

@@ -1,5 +1,5 @@
-// The manager on the real joystick path: the headless backend's SDL
-// joystick subsystem with SDL's virtual pads plugged in.
+// The manager on the real joystick path: the headless backend's input
+// devices with its own pads plugged in.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,14 +7,14 @@
 #include "engine/input/joystick_manager.h"
 #include "engine/input/key_table.h"
 #include "platform/backend.h"
-#include "platform/headless/headless_input_virtual.h"
+#include "platform/headless/headless_pads.h"
 
 namespace {
 
+using platform::HeadlessPad;
 using platform::JoystickAxis;
-using platform::VirtualJoystick;
 
-class VirtualJoystickTest : public ::testing::Test {
+class JoystickManagerPadsTest : public ::testing::Test {
  protected:
   void SetUp() override { platform::Backend::Install(platform::CreateHeadlessBackend({})); }
   void TearDown() override {
@@ -23,20 +23,20 @@ class VirtualJoystickTest : public ::testing::Test {
     platform::Backend::Install(nullptr);
   }
 
-  VirtualJoystick& Plug() {
-    pads.push_back(std::make_unique<VirtualJoystick>());
+  HeadlessPad& Plug() {
+    pads.push_back(std::make_unique<HeadlessPad>());
     return *pads.back();
   }
   bool Down(uint8_t number, uint8_t input) {
     return manager.IsJoystickInputDown(number, input);
   }
 
-  std::vector<std::unique_ptr<VirtualJoystick>> pads;
+  std::vector<std::unique_ptr<HeadlessPad>> pads;
   JoyStickManager manager;
 };
 
-TEST_F(VirtualJoystickTest, StickOnlyCountsAtItsEndStop) {
-  VirtualJoystick& pad = Plug();
+TEST_F(JoystickManagerPadsTest, StickOnlyCountsAtItsEndStop) {
+  HeadlessPad& pad = Plug();
   ASSERT_TRUE(pad.IsPlugged());
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   ASSERT_EQ(JoyStickManager::GetJoystickCount(), 1);
@@ -57,8 +57,8 @@ TEST_F(VirtualJoystickTest, StickOnlyCountsAtItsEndStop) {
   EXPECT_FALSE(Down(1, kJoystickInputLeft));
 }
 
-TEST_F(VirtualJoystickTest, HatSteersLikeTheStick) {
-  VirtualJoystick& pad = Plug();
+TEST_F(JoystickManagerPadsTest, HatSteersLikeTheStick) {
+  HeadlessPad& pad = Plug();
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   pad.SetHat(platform::kHatUp | platform::kHatRight);
   manager.PollJoysticks();
@@ -71,8 +71,8 @@ TEST_F(VirtualJoystickTest, HatSteersLikeTheStick) {
   EXPECT_FALSE(Down(1, kJoystickInputUp));
 }
 
-TEST_F(VirtualJoystickTest, ButtonsAreInputsFromFour) {
-  VirtualJoystick& pad = Plug();
+TEST_F(JoystickManagerPadsTest, ButtonsAreInputsFromFour) {
+  HeadlessPad& pad = Plug();
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   pad.SetButton(5, true);
   pad.SetButton(31, true);
@@ -85,9 +85,9 @@ TEST_F(VirtualJoystickTest, ButtonsAreInputsFromFour) {
   EXPECT_FALSE(Down(1, 9));
 }
 
-TEST_F(VirtualJoystickTest, TheLastPadPluggedInIsNumberOne) {
-  VirtualJoystick& older = Plug();
-  VirtualJoystick& newer = Plug();
+TEST_F(JoystickManagerPadsTest, TheLastPadPluggedInIsNumberOne) {
+  HeadlessPad& older = Plug();
+  HeadlessPad& newer = Plug();
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   ASSERT_EQ(JoyStickManager::GetJoystickCount(), 2);
   older.SetButton(0, true);
@@ -99,8 +99,8 @@ TEST_F(VirtualJoystickTest, TheLastPadPluggedInIsNumberOne) {
   EXPECT_FALSE(Down(2, 5));
 }
 
-TEST_F(VirtualJoystickTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNotSeen) {
-  VirtualJoystick& pad = Plug();
+TEST_F(JoystickManagerPadsTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNotSeen) {
+  HeadlessPad& pad = Plug();
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   CKeyTable* table = manager.CreateKeyTable();
   ASSERT_NE(table, nullptr);
@@ -112,7 +112,7 @@ TEST_F(VirtualJoystickTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNotSeen
   EXPECT_EQ(record.held, 1u << kButtonConfirm);
 
   pad.Unplug();
-  VirtualJoystick& replacement = Plug();
+  HeadlessPad& replacement = Plug();
   replacement.SetButton(0, true);
   manager.PollJoysticks();
   table->BuildInputRecord(&record);

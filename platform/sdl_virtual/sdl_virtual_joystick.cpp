@@ -1,10 +1,10 @@
-#include "platform/headless/headless_input_virtual.h"
+#include "platform/sdl_virtual/sdl_virtual_joystick.h"
 
 #include <SDL.h>
 
 namespace platform {
 
-VirtualJoystick::VirtualJoystick(int buttonCount) {
+SdlVirtualJoystick::SdlVirtualJoystick(int buttonCount) {
   // The pad lives in the joystick subsystem, which stays up while it does.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
@@ -15,28 +15,28 @@ VirtualJoystick::VirtualJoystick(int buttonCount) {
   plugged_ = joystick_ != nullptr;
 }
 
-VirtualJoystick::~VirtualJoystick() {
+SdlVirtualJoystick::~SdlVirtualJoystick() {
   Unplug();
   if (joystick_) SDL_JoystickClose(joystick_);
   if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
-void VirtualJoystick::SetAxis(JoystickAxis axis, int16_t value) {
+void SdlVirtualJoystick::SetAxis(JoystickAxis axis, int16_t value) {
   if (!IsPlugged()) return;
   SDL_JoystickSetVirtualAxis(joystick_, axis == JoystickAxis::kX ? 0 : 1, value);
 }
 
-void VirtualJoystick::SetButton(int button, bool down) {
+void SdlVirtualJoystick::SetButton(int button, bool down) {
   if (!IsPlugged()) return;
   SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
 }
 
-void VirtualJoystick::SetHat(uint8_t directions) {
+void SdlVirtualJoystick::SetHat(uint8_t directions) {
   if (!IsPlugged()) return;
   SDL_JoystickSetVirtualHat(joystick_, 0, directions);
 }
 
-void VirtualJoystick::Unplug() {
+void SdlVirtualJoystick::Unplug() {
   if (!IsPlugged()) return;
   plugged_ = false;
   // Device indexes move as pads come and go; the instance id does not.
