@@ -6,7 +6,7 @@
 # gives the same digests; a changed input gives different digests.
 set -u
 halvo=$1 data=$2 input=$3 work=$4
-frames=1400
+frames=2500
 mkdir -p "$work"
 fail() { echo "$*"; exit 1; }
 run() {  # run NAME INPUT [more options]
