@@ -83,7 +83,8 @@ int Usage(const std::string& problem) {
       "             [--tag NAME=VALUE]...\n"
       "  halvo-pack sound decode IN OUT.wav\n"
       "  halvo-pack sound play IN... [--loop] [--seconds N] [--volume 0..1] [--out FILE.wav]\n"
-      "  halvo-pack info FILE\n",
+      "  halvo-pack info FILE\n"
+      "  halvo-pack check DATA_DIR\n",
       stderr);
   return kExitUsage;
 }
