@@ -112,14 +112,20 @@ const CheckCase kCases[] = {
      {{"Sprite/Enemy.txt", "#setplaneid:20;", "#setplaneid:300;"},
       {"Sprite/Enemy.txt", "#setchannel:2,10,0,1;", "#setchannel:2,10,0,2;"},
       {"Object/Obj_EC.txt", "#setbase:0,2,1,", "#setbase:0,9,999,"},
-      {"DataA/01_StageSetting.txt", "#setbgimageid:13;", "#setbgimageid:268;"}},
+      {"Object/Obj_EC.txt", "#setetc:0,1000,-1,100,", "#setetc:0,1000,6,141,"},
+      {"DataA/01_StageSetting.txt", "#setbgimageid:13;", "#setbgimageid:268;"},
+      {"DataA/01_StageSetting.txt", "#setstagetitleid:140;", "#setstagetitleid:900;"}},
      {"Sprite/Enemy.txt:1:13: image 300 is not defined; Image/DefineImage.txt defines 0 to 267",
       "Sprite/Enemy.txt:5:20: cell 2 does not exist; #setrectnum gives cells 0 to 1",
       "Object/Obj_EC.txt:4:12: motion 9 is not defined; Motion/DefineMotion.txt defines 0 to 5",
       "Object/Obj_EC.txt:4:14: sprite 999 is not defined; Sprite/DefineSprite.txt defines 0 to "
       "256",
+      "Object/Obj_EC.txt:8:16: item type 6 is not defined; Object/Obj_IT.txt defines 0 to 5",
+      "Object/Obj_EC.txt:8:18: effect type 141 is not defined; Object/Obj_EF.txt defines 0 to 140",
       "DataA/01_StageSetting.txt:5:15: image 268 is not defined; Image/DefineImage.txt defines 0 "
-      "to 267"}},
+      "to 267",
+      "DataA/01_StageSetting.txt:8:18: effect type 900 is not defined; Object/Obj_EF.txt defines 0 "
+      "to 140"}},
     {"EventScript",
      {{"DataC/90_Script.txt", "#playbgm:18;", "#playbgm:99;\r\n#playmusic:3;\r\n#waittime:3,4;"},
       {"DataC/90_Script.txt", "#objectcreate:0,41,", "#objectcreate:0,141,"}},

@@ -209,19 +209,35 @@ void DataChecker::CheckScreen(const std::string& typeFile, const char* imageList
 
 void DataChecker::CheckStory(const std::string& path, bool finale) {
   report_.SetCurrentFile(path);
+  typeReferences_.clear();
   if (finale) {
     CFinaleScene scene(path.c_str());
     scene.LoadSetting(path.c_str());
+    CheckLeftBehind(scene);
   } else {
     CStoryScene scene(path.c_str());
     scene.LoadSetting(path.c_str());
+    CheckLeftBehind(scene);
   }
+}
+
+void DataChecker::CheckLeftBehind(CScene& scene) {
+  for (const TypeReference& reference : typeReferences_) {
+    if (reference.type.value < 0) continue;  // none (a stage title below 0 shows none)
+    const bool item = reference.family == kFamilyIt;
+    CheckId(reference.file, reference.type.at, reference.type.value,
+            scene.GetObjectManager(reference.family)->GetTypeCount(),
+            item ? "item type" : "effect type", item ? "Object\\Obj_IT.txt" : "Object\\Obj_EF.txt");
+  }
+  typeReferences_.clear();
 }
 
 void DataChecker::CheckStage(const std::string& path, int32_t character) {
   report_.SetCurrentFile(path);
+  typeReferences_.clear();
   CStageScene stage(path.c_str(), character);
   stage.LoadSetting(path.c_str());
+  CheckLeftBehind(stage);
   // Each map cell names an object type of its family's pool.
   const std::string map = Path(stage.GetMapFileName());
   for (uint32_t line = 0; line < stage.GetMapLength(); ++line) {
@@ -380,6 +396,13 @@ void DataChecker::CheckStatement(const EStreamWideString& arguments,
     const Argument music = first();
     if (music.value >= 0)
       CheckId(file, music.at, music.value, sounds_.GetCount(), "sound", kSoundDefinitionPath);
+  } else if (keyword.Compare("setetc") == 0) {
+    const std::vector<Argument> values = ReadArguments(arguments, context, 5);
+    typeReferences_.push_back({file, values[2], kFamilyIt});
+    typeReferences_.push_back({file, values[3], kFamilyEf});
+    typeReferences_.push_back({file, values[4], kFamilyEf});
+  } else if (keyword.Compare("setstagetitleid") == 0) {
+    typeReferences_.push_back({file, first(), kFamilyEf});
   } else if (keyword.Compare("setmcspriteid") == 0) {
     const Argument sprite = first();
     CheckId(file, sprite.at, sprite.value, sprites_.GetCount(), "sprite", kSpriteListPath);

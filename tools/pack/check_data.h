@@ -18,6 +18,7 @@
 #include "game/resources/game_parameters.h"
 #include "game/resources/image_table.h"
 #include "game/resources/sound_table.h"
+#include "game/scene/scene.h"
 
 namespace pack {
 
@@ -56,6 +57,9 @@ class DataChecker {
   void CheckEvent(const std::string& path);
   void CheckScreen(const std::string& typeFile, const char* imageList, const char* soundList);
   void LoadTypes(CObjectManager& pool, const std::string& path);
+  // The items and effects the types of a scene's pools leave behind, and
+  // the stage title effect, against the scene's item and effect types.
+  void CheckLeftBehind(CScene& scene);
 
   // Reports an id outside a table of count entries; true when it is inside.
   bool CheckId(const std::string& file, CommandPosition at, int32_t id, int32_t count,
@@ -73,6 +77,14 @@ class DataChecker {
   std::vector<Definition> soundFiles_;
   int32_t rectCount_ = 0;       // of the sprite pattern being read
   int32_t effectTypeCount_ = 0;  // of the scene whose event is read
+  // References to item and effect types read since the last scene check:
+  // setetc's item type, shot-down effect, vanish effect; setstagetitleid.
+  struct TypeReference {
+    std::string file;
+    Argument type;
+    int family;
+  };
+  std::vector<TypeReference> typeReferences_;
   std::deque<int32_t> queue_;
   std::set<int32_t> scheduled_;
 };
