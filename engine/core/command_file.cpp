@@ -33,6 +33,12 @@ CommandDiagnostics* SetCommandDiagnostics(CommandDiagnostics* diagnostics) {
 
 CommandDiagnostics* GetCommandDiagnostics() { return gDiagnostics; }
 
+std::string JoinText(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
+
 CommandPosition TextPosition(const EWideString& text, uint32_t offset) {
   CommandPosition at;
   for (uint32_t i = 0; i < offset && i < text.GetLength(); ++i) {
@@ -89,7 +95,8 @@ void CommandFileContext::ReportSurplus(std::string_view english) {
 }
 
 void CommandFileContext::ReportUnknownKeyword(const EString& text) {
-  ShowError(text, "unknown keyword '" + platform::AnsiToUtf8(keyword_.GetText()) + "'; the statement is ignored");
+  ShowError(text, JoinText({"unknown keyword '", platform::AnsiToUtf8(keyword_.GetText()),
+                            "'; the statement is ignored"}));
 }
 
 void CommandFileContext::ReportLineError(std::string_view suffixUtf8, std::string_view english) {
@@ -208,8 +215,8 @@ void CommandFileReader::ReportShape(CommandFileContext& context, const EWideStri
                                     bool cutByComment) {
   if (first.Compare(u"#") != 0) {
     gDiagnostics->Report(context.path_, context.GetStatementPosition(),
-                         "statement ignored: '" + platform::WideToUtf8(first.GetView()) +
-                             "' where '#keyword:arguments;' was expected");
+                         JoinText({"statement ignored: '", platform::WideToUtf8(first.GetView()),
+                                   "' where '#keyword:arguments;' was expected"}));
   } else if (cutByComment) {
     gDiagnostics->Report(context.path_, context.GetStatementPosition(),
                          "missing ';' before the '//' comment; the rest of the comment is read as "
@@ -218,8 +225,9 @@ void CommandFileReader::ReportShape(CommandFileContext& context, const EWideStri
 }
 
 std::string CommandFileReader::UnknownKeywordText(const EString& keyword) const {
-  std::string text = "unknown keyword '" + platform::AnsiToUtf8(keyword.GetText()) + "'; expected one of:";
-  for (const CommandKeyword& entry : keywords_) text += std::string(" ") + entry.keyword;
+  std::string text =
+      JoinText({"unknown keyword '", platform::AnsiToUtf8(keyword.GetText()), "'; expected one of:"});
+  for (const CommandKeyword& entry : keywords_) text.append(" ").append(entry.keyword);
   return text;
 }
 
@@ -227,9 +235,11 @@ std::string CommandFileReader::MissingColonText(const CommandFileContext& contex
                                                 EStreamWideString& statement, uint32_t colon) {
   statement.SetPosition(colon);
   const EWideString found = statement.GetToken();
-  return "expected ':' after '#" + platform::AnsiToUtf8(context.keyword_.GetText()) + "', found " +
-         (found.IsEmpty() ? std::string("the end of the statement")
-                          : "'" + platform::WideToUtf8(found.GetView()) + "'");
+  const std::string what = found.IsEmpty()
+                               ? std::string("the end of the statement")
+                               : JoinText({"'", platform::WideToUtf8(found.GetView()), "'"});
+  return JoinText({"expected ':' after '#", platform::AnsiToUtf8(context.keyword_.GetText()),
+                   "', found ", what});
 }
 
 // Text after the arguments a handler read is dropped by the game.
@@ -238,8 +248,10 @@ void CommandFileReader::ReportUnread(const CommandFileContext& context, EStreamW
   const uint32_t start = arguments.GetPosition();
   const std::u16string_view rest(arguments.GetText() + start, arguments.GetLength() - start);
   gDiagnostics->Report(context.path_, context.PositionOf(start),
-                       "unused text '" + platform::WideToUtf8(rest) + "' after the arguments of '#" +
-                           platform::AnsiToUtf8(context.keyword_.GetText()) + "'; the game ignores it");
+                       JoinText({"unused text '", platform::WideToUtf8(rest),
+                                 "' after the arguments of '#",
+                                 platform::AnsiToUtf8(context.keyword_.GetText()),
+                                 "'; the game ignores it"}));
 }
 
 const CommandKeyword* CommandFileReader::Find(const EString& keyword) const {

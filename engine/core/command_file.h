@@ -8,6 +8,7 @@
 // Errors are shown in message boxes and reading goes on.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class CommandDiagnostics {
     (void)context;
   }
 };
+
+// The parts of a diagnostics text joined into one (UTF-8).
+std::string JoinText(std::initializer_list<std::string_view> parts);
 
 // Installs the process-wide diagnostics (null removes them); returns the
 // ones installed before.

@@ -105,8 +105,10 @@ bool CEventScript::ReadNext(EventStatement& statement) {
     keyword.MakeLower();
     const EventKeyword* entry = FindKeyword(keyword);
     if (entry == nullptr || text_.GetToken().Compare(u":") != 0) {
-      ReportIgnored(statement.start, entry == nullptr ? "unknown keyword '" + platform::AnsiToUtf8(keyword.GetText()) + "'; the statement is ignored"
-                                                      : "expected ':' after '#" + platform::AnsiToUtf8(keyword.GetText()) + "'; the statement is ignored");
+      ReportIgnored(statement.start,
+                    JoinText({entry == nullptr ? "unknown keyword '" : "expected ':' after '#",
+                              platform::AnsiToUtf8(keyword.GetText()),
+                              "'; the statement is ignored"}));
       if (GetCommandDiagnostics() == nullptr) ReportUnknownEventCommand(keyword);
       ReadRawText(nullptr);
       return true;
@@ -142,7 +144,8 @@ void CEventScript::ReportUnusedText() {
     if (text_.GetAt(i) > 32) rest += text_.GetAt(i);
   if (!rest.empty())
     diagnostics->Report(path_, PositionOf(start),
-                        "unused text '" + platform::WideToUtf8(rest) + "' after the arguments; the game ignores it");
+                        JoinText({"unused text '", platform::WideToUtf8(rest),
+                                  "' after the arguments; the game ignores it"}));
 }
 
 // Takes the text up to the next ";" (consumed) or the end. The file's own
