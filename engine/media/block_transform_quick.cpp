@@ -65,10 +65,15 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
   frame->scales.assign(2 * across * down, 0);
   frame->coefficients.assign(static_cast<size_t>(64) * B * across * down, 0);
   // Both rounding-down passes of the inverse transform lose on average
-  // half a unit of the frequency-0 term and half a sample. Colour
-  // differences are not made up for: near grey their blocks are flat, and
-  // a flat block comes back whole, so the extra would tint grey.
+  // half a unit of the frequency-0 term and half a sample, so the samples
+  // are aimed that much higher. A block that comes back flat loses
+  // nothing, though: a colour-difference block left with its DC alone
+  // takes the level of its plain mean, or grey would come back tinted.
   const float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, kDctSecondShift);
+  float flat[64], flatCoefficients[64];
+  std::fill(flat, flat + 64, rounding);
+  ForwardCosineTransform(flat, kDctFirstShift, kDctSecondShift, flatCoefficients);
+  const float roundingDc = flatCoefficients[0];
 
   MacroblockSamples mb;
   float samples[64], natural[64];
@@ -81,14 +86,12 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
       for (uint32_t b = 0; b < B; b++) {
         const BlockPlace& place = layout.place[b];
         const bool halved = layout.blocksPerSide[place.channel] == 1;
-        const bool difference = place.channel == 1 || place.channel == 2;
-        const float offset = difference ? 0.0f : rounding;
         for (uint32_t y = 0; y < 8; y++) {
           for (uint32_t x = 0; x < 8; x++) {
             samples[8 * y + x] =
                 (halved ? mb.half[place.channel - 1][8 * y + x]
                         : mb.full[place.channel][16 * (8 * place.row + y) + 8 * place.column + x]) +
-                offset;
+                rounding;
           }
         }
         ForwardCosineTransform(samples, kDctFirstShift, kDctSecondShift, natural);
@@ -105,8 +108,20 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
           blocks[count++] = &zigzag[64 * b];
         }
         if (count == 0) continue;
-        frame->scales[2 * n + table] = QuantiseBlocksQuickly(
-            blocks, count, tables.entries[table], tables.baseScale[table], values);
+        const int8_t scale = QuantiseBlocksQuickly(blocks, count, tables.entries[table],
+                                                   tables.baseScale[table], values);
+        frame->scales[2 * n + table] = scale;
+        if (table == 1) {
+          uint16_t multipliers[64];
+          ComputeMultipliers(tables.entries[1], scale, multipliers);
+          const float reciprocal = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[0], 1));
+          for (uint32_t c = 0; c < count; c++) {
+            int8_t* block = &values[64 * c];
+            if (std::any_of(block + 1, block + 64, [](int8_t v) { return v != 0; })) continue;
+            const float level = std::nearbyint((blocks[c][0] - roundingDc) * reciprocal);
+            block[0] = static_cast<int8_t>(std::clamp(level, -128.0f, 127.0f));
+          }
+        }
         for (uint32_t c = 0; c < count; c++) {
           for (uint32_t k = 0; k < 64; k++) levels[k * B + members[c]] = values[64 * c + k];
         }
