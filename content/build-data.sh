@@ -2,7 +2,8 @@
 # build-data.sh SOURCE_DIR DATA_DIR HALVO_PACK
 # Turns the sample game's sources into game data: text files (UTF-8, LF)
 # become Shift_JIS (code page 932) with CR LF line ends; PNG pictures become
-# image files (.qvi) and WAV sounds sound files (.tuv) through halvo-pack;
+# image files (.qvi) and WAV sounds sound files (.tuv) through halvo-pack
+# (with the options of NAME.encode beside a sound, when there is one);
 # other files are copied as they are. Files the game writes (save data, key
 # file) are kept. The generators that draw the pictures are not data.
 set -euo pipefail
@@ -17,7 +18,12 @@ find . -type f ! -name 'build-data.sh' ! -name 'CMakeLists.txt' ! -name 'README'
   case "$f" in
     *.txt) sed 's/$/\r/' "$f" | iconv -f UTF-8 -t CP932 > "$dst/$f.tmp" && mv "$dst/$f.tmp" "$dst/$f" ;;
     *.png) "$pack" image encode "$f" "$dst/${f%.png}.qvi" >/dev/null ;;
-    *.wav) "$pack" sound encode "$f" "$dst/${f%.wav}.tuv" >/dev/null ;;
+    *.wav)
+      # NAME.encode beside a sound: its encoding options (a music's --rewind).
+      options=()
+      [[ -f ${f%.wav}.encode ]] && read -r -a options < "${f%.wav}.encode"
+      "$pack" sound encode "$f" "$dst/${f%.wav}.tuv" "${options[@]}" >/dev/null ;;
+    *.encode) ;;
     *) cp "$f" "$dst/$f" ;;
   esac
 done
