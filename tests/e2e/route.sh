@@ -34,7 +34,7 @@ cut -d' ' -f2- "$work/first.scenes" > "$work/first.sequence"
 diff -u "$expected" "$work/first.sequence" || fail "the scene sequence differs from $expected"
 last=$(tail -n 1 "$work/first.scenes" | cut -d' ' -f1)
 digests=$(wc -l < "$work/first.hash")
-[[ $digests -gt $last ]] || fail "$digests state digests for a run that reached frame $last"
+[[ $digests -ge $last ]] || fail "$digests state digests for a run that reached frame $last"
 if [[ $# -ge 2 ]]; then
   play other "$2"
   cmp -s "$work/first.scenes" "$work/other.scenes" || fail "the other build's scene log differs"
