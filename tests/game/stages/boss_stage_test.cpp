@@ -124,6 +124,18 @@ TEST_F(BossStageTest, TheClearWaitsForTheGaugesToReadTheBossesLives) {
   EXPECT_EQ(s.IsCleared(), 1);
 }
 
+// A type may give a boss a maximum life of -1: the gauge's quotient
+// (life * 400, which wraps to -2^31 for a life of 2^27, over -1) must not
+// overflow.
+TEST_F(BossStageTest, AGaugeOverAMaximumOfMinusOneIsDrawn) {
+  scratch.WriteFile("ec.txt", "#setobjectmax:8;\r\n#setpatternmax:1;\r\n#setparam:0,0,-1,134217728;\r\n");
+  CBossStageScene& s = Start1201("#addboss:0,50,300,300;\r\n");
+  Frame();
+  Draw();
+  EXPECT_EQ(s.GetBoss(0).life, 134217728);
+  EXPECT_EQ(s.GetBoss(0).maxLife, -1);
+}
+
 TEST_F(BossStageTest, TheTimeLimitRunsOnlyWhilePlayIsActiveAndNoSceneIsOnTop) {
   CBossStageScene& s = Start1201("#addboss:1,50,300,300;\r\n#settimelimit:100;\r\n");
   Frames(480);
