@@ -1,6 +1,8 @@
 // The boss stages' picture: the stage's, with a gauge per boss and the time
 // limit left under the panel; the last battle's background stands still and
 // it shows only the boss being fought and a clock of the time left.
+#include <cstdint>
+
 #include "engine/core/state_hash.h"
 #include "game/objects/game_object.h"
 #include "game/objects/object_frame.h"
@@ -33,9 +35,11 @@ void PostGauge(CDrawList& list, int32_t image, uint32_t key, int32_t x, int32_t 
                   nullptr, 0, 0);
 }
 
-// The bar's right edge: life * 400 / maximum - 1 (32-bit product).
+// The bar's right edge: life * 400 / maximum - 1, the product 32-bit. The
+// quotient is taken in 64 bits, so that a maximum of -1 cannot overflow it.
 int32_t BarRight(int32_t life, int32_t maxLife) {
-  return geometry::WrapMultiply(life, kGaugeWidth) / maxLife - 1;
+  const int64_t quotient = int64_t{geometry::WrapMultiply(life, kGaugeWidth)} / maxLife;
+  return geometry::WrapSubtract(static_cast<int32_t>(quotient), 1);
 }
 
 }  // namespace
