@@ -2,7 +2,8 @@
 # build-data.sh SOURCE_DIR DATA_DIR HALVO_PACK
 # Turns the sample game's sources into game data: text files (UTF-8, LF)
 # become Shift_JIS (code page 932) with CR LF line ends; PNG pictures become
-# image files (.qvi) and WAV sounds sound files (.tuv) through halvo-pack;
+# image files (.qvi) and WAV sounds sound files (.tuv) through halvo-pack
+# (with the options of a NAME.pack-args file beside the sound, if any);
 # other files are copied as they are. Files the game writes (save data, key
 # file) are kept. The generators that draw the pictures are not data.
 #
@@ -63,7 +64,18 @@ while read -r f; do
   case "$f" in
     *.txt) make_output "$f" "$dst/$f" text_to_data "$f" "$dst/$f.tmp" ;;
     *.png) make_output "$f" "$dst/${f%.png}.qvi" "$pack" image encode "$f" "$dst/${f%.png}.qvi.tmp" ;;
-    *.wav) make_output "$f" "$dst/${f%.wav}.tuv" "$pack" sound encode "$f" "$dst/${f%.wav}.tuv.tmp" ;;
+    *.wav)
+      # A NAME.pack-args file beside a sound holds more encoder options (a
+      # music's rewind point); the sound is made again when either changes.
+      extra=()
+      newest=$f
+      if [[ -f ${f%.wav}.pack-args ]]; then
+        read -ra extra < "${f%.wav}.pack-args"
+        [[ ${f%.wav}.pack-args -nt $f ]] && newest=${f%.wav}.pack-args
+      fi
+      make_output "$newest" "$dst/${f%.wav}.tuv" "$pack" sound encode "$f" "$dst/${f%.wav}.tuv.tmp" \
+        "${extra[@]}" ;;
+    *.pack-args) ;;
     *) make_output "$f" "$dst/$f" cp "$f" "$dst/$f.tmp" ;;
   esac
 done < <(find . -type f ! -name 'build-data.sh' ! -name 'CMakeLists.txt' ! -name 'README' \

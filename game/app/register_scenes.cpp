@@ -9,6 +9,7 @@
 #include "game/menus/title_scene.h"
 #include "game/scene/loading_scene.h"
 #include "game/scene/scene_catalogue.h"
+#include "game/stages/boss_stage_scene.h"
 #include "game/stages/stage_scene.h"
 
 namespace {
@@ -25,6 +26,8 @@ void RegisterGameScenes() {
   RegisterIfMissing(SceneKind::KeyAssign, &CreateKeyAssignScene);
   RegisterIfMissing(SceneKind::ExpEnd, &CreateExpEndScene);
   RegisterIfMissing(SceneKind::Stage, &CreateStageScene);
+  RegisterIfMissing(SceneKind::BossStage, &CreateBossStageScene);
+  RegisterIfMissing(SceneKind::LastBattle, &CreateLastBattleScene);
   RegisterIfMissing(SceneKind::Pause, &CreatePauseScene);
   RegisterIfMissing(SceneKind::Continue, &CreateContinueScene);
   RegisterIfMissing(SceneKind::Event, &CreateEventScene);

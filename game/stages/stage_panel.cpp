@@ -7,7 +7,10 @@
 #include "game/objects/object_frame.h"
 #include "game/resources/game_parameters.h"
 #include "game/play/player_status.h"
+#include "game/stages/panel_digits.h"
 #include "game/stages/stage_scene.h"
+
+using namespace stage_panel;
 
 namespace {
 
@@ -16,53 +19,11 @@ constexpr int32_t kSmallDigitsImage = 2;
 constexpr int32_t kLargeDigitsImage = 251;
 constexpr int32_t kTallyDigitsImage = 253;
 constexpr uint32_t kPanelKey = 255;
-constexpr uint32_t kNumberKey = 256;
 constexpr uint32_t kMarkKey = 257;
 constexpr int32_t kFaint = 50;
 constexpr int32_t kSeparatorCell = 10;
 constexpr int32_t kGaugeX = 494;
 constexpr int32_t kShotGaugeScale = 10000;
-
-CDrawRect Rect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return {left, top, right, bottom};
-}
-
-// What a number is drawn with: the picture, its digit cells, the step
-// between digits (the tens may be further from the units), sort key and
-// transparency.
-struct DigitStyle {
-  int32_t image;
-  const CDrawRect* cells;
-  int32_t step;
-  int32_t tensStep = 0;  // 0: the same as step
-  uint32_t key = kNumberKey;
-  int32_t transparency = 0;
-};
-
-void Post(CDrawList& list, int32_t image, uint32_t key, int32_t x, int32_t y,
-          const CDrawRect* rect, int32_t transparency = 0) {
-  list.AddRequest(image, key, x, y, 0, 0, rect, transparency, 0xFFFFFF, 0, 0.0, 0.0, 0.0, 0, 1.0,
-                  1.0, 0.0, nullptr, 0, 0);
-}
-
-// Draws value from its units digit at unitsX leftward; a value of 0 draws
-// one digit when zeroDrawn, nothing otherwise. Returns where the next digit
-// would have gone.
-int32_t PostNumber(CDrawList& list, const DigitStyle& style, uint32_t value, int32_t unitsX,
-                   int32_t y, bool zeroDrawn, int minimumDigits = 1) {
-  int32_t x = unitsX;
-  int digits = 0;
-  if (value == 0 && !zeroDrawn) return x;
-  do {
-    Post(list, style.image, style.key, x, y, &style.cells[value % 10], style.transparency);
-    x -= digits == 0 && style.tensStep != 0 ? style.tensStep : style.step;
-    value /= 10;
-    ++digits;
-  } while (value != 0 || digits < minimumDigits);
-  return x;
-}
-
-uint32_t NotNegative(int32_t value) { return value < 0 ? 0u : static_cast<uint32_t>(value); }
 
 int32_t DigitCount(uint32_t value) {
   int32_t count = 1;
@@ -190,12 +151,14 @@ void CStageScene::DrawPanel() {
 
   const int32_t selected = status->selectedSubWeapon & 3;
   Post(list, panelImage, kNumberKey, 494, 246, &l.subIcons[selected]);
-  PostNumber(list, mediumMark, NotNegative(status->subWeaponStates[selected]), 579, 247, true);
+  if (showSubWeaponStates_)
+    PostNumber(list, mediumMark, NotNegative(status->subWeaponStates[selected]), 579, 247, true);
   marks(status->subWeaponLevels[selected], l.subMarks[selected], 512, 12, 250);
   for (int k = 0; k < 3; ++k) {
     const int j = (selected + 1 + k) % kSubWeaponCount;
     Post(list, panelImage, kNumberKey, 499 + 42 * k, 266, &l.smallSubIcons[j]);
-    PostNumber(list, smallMark, NotNegative(status->subWeaponStates[j]), 523 + 42 * k, 266, true);
+    if (showSubWeaponStates_)
+      PostNumber(list, smallMark, NotNegative(status->subWeaponStates[j]), 523 + 42 * k, 266, true);
     marks(status->subWeaponLevels[j], l.smallSubMarks[j], 513 + 42 * k, 3, 268);
   }
   gauge(kShotGauge, 282, status->gauge, kShotGaugeScale);

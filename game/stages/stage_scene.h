@@ -162,10 +162,17 @@ class CStageScene : public CScene {
   // Creates an object of a family at map pixel (x, y); the slot or -1.
   int32_t Spawn(ObjectFamily family, int32_t type, int32_t x, int32_t y, int32_t channel = 0);
 
- private:
+ protected:
+  // The boss stages derive from the stage and reuse its steps and members.
   // stage_setting.cpp
   void ReadSettingFile(const char* path);
   void ApplySetUp();
+  // The set-up's first steps: pools and type files, the sound list, the
+  // image reservation under the loading scene.
+  void SetUpPoolsAndLists();
+  // Its last steps: stage variables cleared, the clock's start frame, the
+  // sounds reset.
+  void FinishSetUp(int32_t playTimeStart);
   bool AllocateMap(uint32_t lines);
   void FreeMap();
   void CreateMapObjects();
@@ -180,6 +187,7 @@ class CStageScene : public CScene {
   void RunDefeatSequence(const InputRecord& input);
   void FadeMusic();
   void GoToTitle();
+  static void PlaySound(int32_t id);
   // stage_replay.cpp
   void FreeReplay();
   // Returns the input the rest of ProcessInput uses.
@@ -242,6 +250,10 @@ class CStageScene : public CScene {
   // background and the panel's gauges.
   CDrawRect backgroundCell_;
   CDrawRect gaugeCells_[4];
+  // The last battle's panel leaves out the sub-weapon state digits.
+  bool showSubWeaponStates_ = true;
+  // The last battle places its player without the opening effect.
+  bool openingEffect_ = true;
 };
 
 CScene* CreateStageScene(const SceneCatalogueEntry& entry);

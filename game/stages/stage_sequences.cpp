@@ -28,10 +28,6 @@ constexpr int32_t kLaunchSpeed = -4500;
 constexpr uint16_t kConfirmBit = 1u << kButtonConfirm;
 constexpr float kFadeStep = 0.02f;
 
-void PlaySound(int32_t id) {
-  if (Services().soundTable != nullptr) Services().soundTable->Play(id, 0);
-}
-
 // One step of a tally counter toward its target: a fifteenth of the way, 10
 // when that is nothing, never past the target (compared unsigned).
 void MoveToward(int32_t& shown, int32_t target) {

@@ -143,6 +143,19 @@ int CStageScene::LoadSetting(const char* path) {
 }
 
 void CStageScene::ApplySetUp() {
+  SetUpPoolsAndLists();
+  LoadMap(mapFileName_.GetText());
+
+  if (playReplay_ != 0 || recordReplay_ != 0) AllocateReplay(replayLength_);
+  if (playReplay_ != 0) {
+    LoadReplay(playReplayFile_.GetText());
+    nextScene_ = kTitleScene;
+  }
+  if (Services().playerStatus != nullptr) Services().playerStatus->NewStage();
+  FinishSetUp(350);
+}
+
+void CStageScene::SetUpPoolsAndLists() {
   for (ObjectFamily family : kSetUpOrder) {
     CObjectManager& pool = Pool(family);
     pool.SetDrawList(&drawList_);
@@ -156,16 +169,11 @@ void CStageScene::ApplySetUp() {
     Services().imageTable->ReserveList(imageLoadListName_.GetText());
   if (Services().sceneManager != nullptr)
     Services().sceneManager->PushSubScene(kLoadingSceneNumber, this);
-  LoadMap(mapFileName_.GetText());
+}
 
-  if (playReplay_ != 0 || recordReplay_ != 0) AllocateReplay(replayLength_);
-  if (playReplay_ != 0) {
-    LoadReplay(playReplayFile_.GetText());
-    nextScene_ = kTitleScene;
-  }
-  if (Services().playerStatus != nullptr) Services().playerStatus->NewStage();
+void CStageScene::FinishSetUp(int32_t playTimeStart) {
   if (Services().gameParameters != nullptr) Services().gameParameters->ClearStageVariables();
-  playTimeStart_ = 350;
+  playTimeStart_ = playTimeStart;
   if (Services().soundTable != nullptr) Services().soundTable->StopAll();
 }
 
@@ -295,7 +303,7 @@ int CStageScene::PlacePlayer(int32_t x, int32_t y, int32_t character) {
     // Before a route is chosen (a stage warped to) there is no record slot.
     parameters->currentRecord = route >= 0 && route < 2 ? parameters->recordScore[route] : 0;
   }
-  Spawn(kFamilyEf, 4, 300, 300);
+  if (openingEffect_) Spawn(kFamilyEf, 4, 300, 300);
   return 0;
 }
 
