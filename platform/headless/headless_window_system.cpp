@@ -252,6 +252,16 @@ HeadlessWindowSystem::Frame HeadlessWindowSystem::LastPresentedFrame() const {
   return lastFrame_;
 }
 
+void HeadlessWindowSystem::ShowNote(WindowHandle, const std::string& textUtf8) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  lastNote_ = textUtf8;
+}
+
+std::string HeadlessWindowSystem::LastNote() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return lastNote_;
+}
+
 ShowState HeadlessWindowSystem::WindowState(WindowHandle window) const {
   return records_.State(window);
 }

@@ -52,6 +52,9 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
   // --- what tests look at ---
   // The newest presented picture (number 0 when none was presented).
   Frame LastPresentedFrame() const;
+  void ShowNote(WindowHandle window, const std::string& textUtf8) override;
+  // The last note asked for (tests look at it).
+  std::string LastNote() const;
   ShowState WindowState(WindowHandle window) const;
   std::string CaptionUtf8(WindowHandle window) const;
   WindowHandle ForegroundWindow() const;
@@ -80,6 +83,7 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
 
   mutable std::mutex stateMutex_;  // everything below
   Frame lastFrame_;
+  std::string lastNote_;
   WindowHandle foreground_ = nullptr;
   WindowHandle capture_ = nullptr;
   DisplayModeInfo currentMode_ = kDesktopMode;

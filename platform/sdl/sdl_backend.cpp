@@ -18,7 +18,10 @@ namespace {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() : windows_(std::make_unique<SdlWindowSystem>()) {}
+  explicit SdlBackend(const DesktopOptions& options)
+      : windows_(std::make_unique<SdlWindowSystem>(options)), input_(options.controllerMappings) {
+    audio_.Configure(options.audioDevice, options.audioLatencyMs, options.masterVolume);
+  }
   ~SdlBackend() override {
     windows_.reset();  // its windows go before SDL's video
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -55,7 +58,7 @@ class SdlBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
+std::unique_ptr<Backend> CreateSdlBackend(const DesktopOptions& options, std::string* error) {
   // The program handles Ctrl+C and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Closing the window is a request the game may refuse, not the end.
@@ -84,7 +87,7 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return std::make_unique<SdlBackend>();
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace platform
