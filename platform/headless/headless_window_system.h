@@ -69,7 +69,8 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
   // --- what tests inject: the messages a desktop queues for the foreground
   // window (the newest window when none was brought forward). False when
   // there is no window. Callable from any thread.
-  bool InjectKeyDown(uintptr_t virtualKey);
+  // repeat: the key was down already (a held key's repeat).
+  bool InjectKeyDown(uintptr_t virtualKey, bool repeat = false);
   bool InjectActivate(bool active, bool sameProcess);
   bool InjectSysCommand(uintptr_t command);
 
