@@ -67,6 +67,9 @@ struct DesktopOptions {
   std::string audioDevice;       // empty: the system's default device
   uint32_t audioLatencyMs = 0;   // 0: the default request size
   uint32_t masterVolume = 100;   // percent, 0 ... 100
+  // Time moves only as the game waits (a SteppedClock): one logical frame
+  // per drawn picture, however slow the machine.
+  bool steppedClock = false;
 };
 
 // Never null.

@@ -25,8 +25,9 @@ const char* const kUsageText =
     "  --data DIR                 folder the game's data paths are relative to\n"
     "                             (default: the program's folder)\n"
     "  --headless                 run without a window\n"
-    "  --fast                     with --headless: one logical frame per loop pass,\n"
-    "                             no real-time pacing\n"
+    "  --fast                     one logical frame per loop pass: headless with no\n"
+    "                             real-time pacing; in a window, time moves only as\n"
+    "                             the game waits (pictures as in a headless run)\n"
     "  --frames N                 end the game after N logical frames\n"
     "  --scene N                  start with scene N (0 to 9999) instead of the title\n"
     "  --input FILE               replace the keyboard and joysticks by 8-byte input\n"
@@ -206,10 +207,6 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
       *error = "unknown argument '" + std::string(arg) + "'";
       return false;
     }
-  }
-  if (result.fast && !result.headless) {
-    *error = "--fast needs --headless";
-    return false;
   }
   *options = std::move(result);
   return true;

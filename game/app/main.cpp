@@ -58,7 +58,9 @@ int RunWithBackend(const RunOptions& options, const RunSettings& settings) {
     backend = platform::CreateHeadlessBackend(headless);
   } else {
     std::string reason;
-    backend = platform::CreateSdlBackend(DesktopOptionsOf(settings), &reason);
+    platform::DesktopOptions desktop = DesktopOptionsOf(settings);
+    desktop.steppedClock = options.fast;
+    backend = platform::CreateSdlBackend(desktop, &reason);
     if (!backend) {
       std::fprintf(stderr,
                    "halvo: no display available (%s); without a window run: "

@@ -19,7 +19,10 @@ namespace {
 class SdlBackend final : public Backend {
  public:
   explicit SdlBackend(const DesktopOptions& options)
-      : windows_(std::make_unique<SdlWindowSystem>(options)), input_(options.controllerMappings) {
+      : clock_(options.steppedClock ? std::unique_ptr<Clock>(std::make_unique<SteppedClock>())
+                                    : std::make_unique<RealClock>()),
+        windows_(std::make_unique<SdlWindowSystem>(options)),
+        input_(options.controllerMappings) {
     audio_.Configure(options.audioDevice, options.audioLatencyMs, options.masterVolume);
   }
   ~SdlBackend() override {
@@ -28,7 +31,7 @@ class SdlBackend final : public Backend {
   }
 
   const char* Name() const override { return "sdl"; }
-  Clock& GetClock() override { return clock_; }
+  Clock& GetClock() override { return *clock_; }
   WindowSystem& Windows() override { return *windows_; }
   InputDevices& Input() override { return input_; }
   AudioOutput& Audio() override { return audio_; }
@@ -50,10 +53,10 @@ class SdlBackend final : public Backend {
   }
 
  private:
-  RealClock clock_;
+  std::unique_ptr<Clock> clock_;
   std::unique_ptr<SdlWindowSystem> windows_;
   SdlInputDevices input_;
-  SdlAudioOutput audio_{clock_};
+  SdlAudioOutput audio_{*clock_};
 };
 
 }  // namespace

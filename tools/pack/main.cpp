@@ -23,6 +23,11 @@ namespace {
 
 int RunCommand(const std::vector<std::string>& words) {
   if (words.empty()) return pack::Usage("");
+  // "--help" anywhere: the help of the command words before it.
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "--help" || words[i] == "-h")
+      return pack::Help(std::vector<std::string>(words.begin(), words.begin() + i));
+  }
   const std::string command = words[0];
   if (command == "image" && words.size() >= 2) {
     const std::string action = words[1];
@@ -40,10 +45,7 @@ int RunCommand(const std::vector<std::string>& words) {
     return pack::Usage("unknown sound command " + action);
   }
   if (command == "info") return pack::RunInfo(std::vector<std::string>(words.begin() + 1, words.end()));
-  if (command == "help" || command == "--help") {
-    pack::Usage("");
-    return pack::kExitOk;
-  }
+  if (command == "help") return pack::Help(std::vector<std::string>(words.begin() + 1, words.end()));
   return pack::Usage("unknown command " + command);
 }
 

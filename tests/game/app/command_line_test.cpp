@@ -71,7 +71,6 @@ TEST(CommandLine, RejectsBadArguments) {
       {"--screenshot", "x:a.png"},
       {"--screenshot", "5:"},
       {"--windowed", "--fullscreen"},
-      {"--fast"},  // needs --headless
       {"--data", ""},
       {"--crash", "segv"},
       {"--crash"},
