@@ -70,13 +70,13 @@ TEST(PackHelpTest, EachCommandHasItsHelp) {
       {{"info", "--help"}, "halvo-pack info FILE"},
   };
   for (const Case& c : cases) {
-    const RunResult result = RunPack(folder, c.args);
+    const auto result = RunPack(folder, c.args);
     EXPECT_EQ(result.exitStatus, 0) << c.args[0];
     EXPECT_NE(result.out.find(c.shows), std::string::npos) << c.args[0] << result.out;
   }
-  const RunResult encode = RunPack(folder, {"image", "encode", "--help"});
+  const auto encode = RunPack(folder, {"image", "encode", "--help"});
   EXPECT_EQ(encode.out.find("sound encode"), std::string::npos) << "only its own usage";
-  const RunResult unknown = RunPack(folder, {"image", "rotate", "--help"});
+  const auto unknown = RunPack(folder, {"image", "rotate", "--help"});
   EXPECT_EQ(unknown.exitStatus, 2);
 }
 
