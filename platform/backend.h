@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/picture_fit.h"
 
 namespace platform {
 
@@ -47,9 +48,36 @@ struct HeadlessOptions {
   bool virtualClock = false;  // --fast: time moves only when the game sleeps
 };
 
+// How the desktop backend shows the picture and finds its devices. The
+// game's own window logic (a 640x480 client, full screen by display mode)
+// stays as it is; these only change how the desktop carries it out.
+struct DesktopOptions {
+  // Window pixels per picture pixel: a 640x480 client opens as a window of
+  // 640*windowScale x 480*windowScale.
+  int32_t windowScale = 1;
+  ScalingMode scaling = ScalingMode::kInteger;
+  bool vsync = true;
+  // Full screen changes the display mode only when this is set; otherwise
+  // the window covers the desktop in its own mode and the picture is scaled.
+  bool exclusiveFullScreen = false;
+  int32_t display = 0;  // 0 = the first display
+  // A file of SDL game-controller mappings added to SDL's own; may be
+  // missing.
+  std::string controllerMappings;
+  std::string audioDevice;       // empty: the system's default device
+  uint32_t audioLatencyMs = 0;   // 0: the default request size
+  uint32_t masterVolume = 100;   // percent, 0 ... 100
+  // Time moves only as the game waits (a SteppedClock): one logical frame
+  // per drawn picture, however slow the machine.
+  bool steppedClock = false;
+};
+
 // Never null.
 std::unique_ptr<Backend> CreateHeadlessBackend(const HeadlessOptions& options);
 // Null with a reason when no display can be opened.
-std::unique_ptr<Backend> CreateSdlBackend(std::string* error);
+std::unique_ptr<Backend> CreateSdlBackend(const DesktopOptions& options, std::string* error);
+inline std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
+  return CreateSdlBackend(DesktopOptions{}, error);
+}
 
 }  // namespace platform

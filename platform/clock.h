@@ -32,4 +32,17 @@ class VirtualClock final : public Clock {
   std::atomic<uint32_t> now_;
 };
 
+// The virtual clock's time, but each sleep also waits for real: a desktop
+// run then advances exactly one logical frame per drawn picture while its
+// window stays live (pictures that must match a headless run).
+class SteppedClock final : public Clock {
+ public:
+  uint32_t NowMs() override { return now_.load(); }
+  void SleepMs(uint32_t ms) override;
+
+ private:
+  std::atomic<uint32_t> now_{0};
+  RealClock real_;
+};
+
 }  // namespace platform

@@ -12,8 +12,8 @@
 // centre (only a stick pushed all the way reaches the range), its first
 // hat (digital pad) as the extreme axis values of the directions it shows,
 // and 32 buttons (1 down, 0 up). An opened joystick that is unplugged fails
-// its reads from then on; plugged back in, it is a new joystick that only
-// a new enumeration finds.
+// its reads from then on; plugged back in, it is a new joystick that a new
+// enumeration or TakeArrivedJoysticks finds.
 //
 // Every operation returns a result code: kInputOk or a failure below.
 #include <cstdint>
@@ -83,6 +83,11 @@ class InputDevices {
   virtual std::unique_ptr<KeyboardDevice> CreateKeyboard(int32_t* result) = 0;
   // The attached joysticks, in the system's order.
   virtual std::vector<JoystickId> EnumerateJoysticks() = 0;
+  // The joysticks plugged in since the last EnumerateJoysticks or
+  // TakeArrivedJoysticks, in the system's order; their ids are good for
+  // CreateJoystick until the next call. A backend that cannot tell gives
+  // none.
+  virtual std::vector<JoystickId> TakeArrivedJoysticks() { return {}; }
   // Opens one of them; null with the reason in *result.
   virtual std::unique_ptr<JoystickDevice> CreateJoystick(JoystickId id, int32_t* result) = 0;
 };

@@ -192,6 +192,10 @@ class WindowSystem {
   // copy, scaled with its aspect kept, while it pumps messages.
   virtual void Present(WindowHandle window, const void* pixels, int32_t width, int32_t height,
                        int32_t stride) = 0;
+  // Any thread: a short line of text (UTF-8) shown over the picture for a
+  // moment, never part of the picture itself. A desktop without a way to
+  // show it ignores it.
+  virtual void ShowNote(WindowHandle window, const std::string& textUtf8) {}
 
   // --- metrics and display modes ---
   virtual SystemMetrics GetMetrics() = 0;

@@ -48,6 +48,15 @@ void JoyStickManager::OpenKeyboard() {
 void JoyStickManager::OpenJoystick(platform::JoystickId id) {
   JoyStickRecord* record = new JoyStickRecord;
   if (!record) return;
+  OpenDevice(record, id);
+  // Front of the list, counted even when the device could not be opened.
+  record->next = joysticks_;
+  if (joysticks_) joysticks_->previous = record;
+  joysticks_ = record;
+  ++gJoystickCount;
+}
+
+void JoyStickManager::OpenDevice(JoyStickRecord* record, platform::JoystickId id) {
   record->device = input_->CreateJoystick(id, &record->result);
   if (record->device) {
     platform::JoystickDevice& device = *record->device;
@@ -59,11 +68,44 @@ void JoyStickManager::OpenJoystick(platform::JoystickId id) {
     if (InputSucceeded(result)) result = device.Acquire();
     record->result = result;
   }
-  // Front of the list, counted even when the device could not be opened.
-  record->next = joysticks_;
-  if (joysticks_) joysticks_->previous = record;
-  joysticks_ = record;
-  ++gJoystickCount;
+}
+
+void JoyStickManager::AdoptArrivedJoysticks() {
+  for (platform::JoystickId id : input_->TakeArrivedJoysticks()) {
+    // The first place whose pad went away, so numbers stay where they are.
+    JoyStickRecord* last = nullptr;
+    JoyStickRecord* place = nullptr;
+    for (JoyStickRecord* record = joysticks_; record && !place; record = record->next) {
+      if (!record->device || record->result == platform::kInputUnplugged ||
+          record->device->Poll() == platform::kInputUnplugged)
+        place = record;
+      last = record;
+    }
+    if (place) {
+      if (place->device) place->device->Unacquire();
+      place->device.reset();
+      std::memset(place->inputs, 0, sizeof place->inputs);
+      OpenDevice(place, id);
+      continue;
+    }
+    JoyStickRecord* record = new JoyStickRecord;
+    if (!record) return;
+    OpenDevice(record, id);
+    record->previous = last;
+    if (last) {
+      last->next = record;
+    } else {
+      joysticks_ = record;
+      firstJoystickArrived_ = true;
+    }
+    ++gJoystickCount;
+  }
+}
+
+bool JoyStickManager::TakeFirstJoystickArrival() {
+  const bool arrived = firstJoystickArrived_;
+  firstJoystickArrived_ = false;
+  return arrived;
 }
 
 void JoyStickManager::ReadKeyboard() {
@@ -72,6 +114,7 @@ void JoyStickManager::ReadKeyboard() {
 }
 
 void JoyStickManager::PollJoysticks() {
+  if (input_) AdoptArrivedJoysticks();
   for (JoyStickRecord* record = joysticks_; record; record = record->next) {
     if (!record->device) continue;
     record->device->Poll();

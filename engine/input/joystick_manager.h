@@ -4,8 +4,10 @@
 // the key tables that turn them into input records (key_table.h).
 //
 // Joysticks are numbered from 1 in the order of the manager's list, and a
-// new joystick goes to the front of it: number 1 is the one enumerated
-// last. Each joystick has 36 inputs: 0 up, 1 down, 2 left, 3 right (the
+// joystick found at opening goes to the front of it: number 1 is the one
+// enumerated last. A joystick plugged in while the game runs keeps every
+// number as it is: it takes the place of the first unplugged one, or else
+// joins the end of the list. Each joystick has 36 inputs: 0 up, 1 down, 2 left, 3 right (the
 // stick at exactly the end of its axis range) and 4 + n for button n.
 #include <cstdint>
 #include <memory>
@@ -70,9 +72,13 @@ class JoyStickManager : public YAMObject {
   // input system and lets another manager open.
   void Close();
 
-  // Game thread, once per logical frame.
+  // Game thread, once per logical frame. Polling first opens the joysticks
+  // plugged in since the last poll.
   void ReadKeyboard();
   void PollJoysticks();
+  // True once after a poll that gave the manager its first joystick while
+  // it had none (the key assignment binds joysticks only when there is one).
+  bool TakeFirstJoystickArrival();
 
   // A key table with sixteen empty buttons, owned by this manager.
   CKeyTable* CreateKeyTable();
@@ -94,6 +100,9 @@ class JoyStickManager : public YAMObject {
  private:
   void OpenKeyboard();
   void OpenJoystick(platform::JoystickId id);
+  // Creates and sets up the record's device; the record keeps the result.
+  void OpenDevice(JoyStickRecord* record, platform::JoystickId id);
+  void AdoptArrivedJoysticks();
   void FreeKeyTables();
 
   int32_t createResult_ = platform::kInputOk;
@@ -104,4 +113,5 @@ class JoyStickManager : public YAMObject {
   int32_t deadZone_ = 0;
   CKeyTable* keyTables_ = nullptr;
   bool holdsOpenFlag_ = false;  // this manager is the process's open one
+  bool firstJoystickArrived_ = false;
 };

@@ -1,21 +1,33 @@
 #include "game/app/command_line.h"
 
 #include <charconv>
+
+#include "game/app/settings.h"
+
+#ifndef HALVO_VERSION
+#define HALVO_VERSION "0.1"
+#endif
 #include <cstring>
 #include <string_view>
+
+const char* const kVersionText = "halvo " HALVO_VERSION "\n";
 
 const char* const kUsageText =
     "usage: halvo [--data DIR] [--headless] [--fast] [--frames N] [--scene N]\n"
     "             [--input FILE] [--screenshot FRAME:FILE.png]... [--windowed | --fullscreen]\n"
-    "             [--audio-out FILE.wav] [--record FILE] [--state-hash FILE]\n"
-    "             [--scene-log FILE]\n"
-    "             [--crash divide|null|startup]\n"
+    "             [--scale N] [--scaling MODE] [--fullscreen-mode desktop|exclusive]\n"
+    "             [--display N] [--vsync on|off] [--screenshot-key KEY]\n"
+    "             [--audio-device NAME] [--audio-latency MS] [--volume PERCENT]\n"
+    "             [--settings FILE] [--audio-out FILE.wav] [--record FILE]\n"
+    "             [--state-hash FILE] [--scene-log FILE] [--crash divide|null|startup]\n"
+    "       halvo --help | --version\n"
     "\n"
     "  --data DIR                 folder the game's data paths are relative to\n"
     "                             (default: the program's folder)\n"
     "  --headless                 run without a window\n"
-    "  --fast                     with --headless: one logical frame per loop pass,\n"
-    "                             no real-time pacing\n"
+    "  --fast                     one logical frame per loop pass: headless with no\n"
+    "                             real-time pacing; in a window, time moves only as\n"
+    "                             the game waits (pictures as in a headless run)\n"
     "  --frames N                 end the game after N logical frames\n"
     "  --scene N                  start with scene N (0 to 9999) instead of the title\n"
     "  --input FILE               replace the keyboard and joysticks by 8-byte input\n"
@@ -31,7 +43,21 @@ const char* const kUsageText =
     "                             number and a 64-bit digest of the game state\n"
     "  --scene-log FILE           write one line per scene created or ended, or asked\n"
     "                             for without existing: frame, event, scene number\n"
-    "  --windowed, --fullscreen   override the saved window mode for this run\n"
+    "  --windowed, --fullscreen   override the saved window mode for this run (F7\n"
+    "                             still switches)\n"
+    "  --scale N                  window of 640N x 480N (1 to 8)\n"
+    "  --scaling MODE             integer (sharp, whole multiples, black borders),\n"
+    "                             sharp-bilinear or smooth; the shape is always kept\n"
+    "  --fullscreen-mode KIND     desktop (default: no mode change) or exclusive\n"
+    "  --display N                the display to open on (0 = the first)\n"
+    "  --vsync on|off             present at the display's vertical blank\n"
+    "  --screenshot-key KEY       key that saves a screenshot (default F12)\n"
+    "  --audio-device NAME        sound device (default: the system's)\n"
+    "  --audio-latency MS         sound request size in milliseconds (5 to 500)\n"
+    "  --volume PERCENT           master volume, 0 to 100\n"
+    "  --settings FILE            read this settings file instead of the usual one\n"
+    "                             ($XDG_CONFIG_HOME/halvo/settings.ini)\n"
+    "  --help, --version          print this text or the version and exit\n"
     "  --crash divide|null        fault on purpose on the game thread after the first\n"
     "                             frame (division by zero or null access), to check\n"
     "                             the crash reporter; startup: null access before\n"
@@ -55,7 +81,27 @@ std::string* OutputFileOption(std::string_view arg, RunOptions* options) {
   return nullptr;
 }
 
+const std::vector<SettingOption> kSettingOptions = {
+    {"--scale", "window.scale"},
+    {"--scaling", "window.scaling"},
+    {"--fullscreen-mode", "window.fullscreen"},
+    {"--display", "window.display"},
+    {"--vsync", "window.vsync"},
+    {"--screenshot-key", "keys.screenshot"},
+    {"--audio-device", "audio.device"},
+    {"--audio-latency", "audio.latency"},
+    {"--volume", "audio.volume"},
+};
+
+const char* SettingKeyOf(std::string_view arg) {
+  for (const SettingOption& option : kSettingOptions)
+    if (arg == option.option) return option.key;
+  return nullptr;
+}
+
 }  // namespace
+
+const std::vector<SettingOption>& SettingOptions() { return kSettingOptions; }
 
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
                       std::string* error) {
@@ -74,6 +120,24 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
     std::string_view v;
     if (arg == "--help" || arg == "-h") {
       result.help = true;
+    } else if (arg == "--version") {
+      result.version = true;
+    } else if (const char* key = SettingKeyOf(arg)) {
+      if (!value(&v)) return false;
+      Settings scratch;
+      std::string reason;
+      if (!ApplySetting(key, v, &scratch, &reason)) {
+        *error = std::string(arg) + ": " + reason;
+        return false;
+      }
+      result.settingOverrides.emplace_back(key, std::string(v));
+    } else if (arg == "--settings") {
+      if (!value(&v)) return false;
+      if (v.empty()) {
+        *error = "--settings needs a file";
+        return false;
+      }
+      result.settingsFile = std::string(v);
     } else if (arg == "--headless") {
       result.headless = true;
     } else if (arg == "--fast") {
@@ -143,10 +207,6 @@ bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,
       *error = "unknown argument '" + std::string(arg) + "'";
       return false;
     }
-  }
-  if (result.fast && !result.headless) {
-    *error = "--fast needs --headless";
-    return false;
   }
   *options = std::move(result);
   return true;

@@ -2,6 +2,7 @@
 // The command line of halvo.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class WindowModeOverride { kSaved, kWindowed, kFullScreen };
@@ -29,10 +30,24 @@ struct RunOptions {
   std::vector<ScreenshotRequest> screenshots;
   WindowModeOverride windowMode = WindowModeOverride::kSaved;
   ForcedCrash crash = ForcedCrash::kNone;
+  std::string settingsFile;  // --settings: instead of the usual place
+  // Settings given on the command line ("window.scale", "2"), in order;
+  // each was checked already and applies after the settings file.
+  std::vector<std::pair<std::string, std::string>> settingOverrides;
   bool help = false;
+  bool version = false;
 };
 
 extern const char* const kUsageText;
+extern const char* const kVersionText;
+
+// The options that set a setting, with the key they set (for the usage
+// text's check and the documentation).
+struct SettingOption {
+  const char* option;
+  const char* key;
+};
+const std::vector<SettingOption>& SettingOptions();
 
 // False with a one-line reason for bad arguments.
 bool ParseCommandLine(int argc, const char* const* argv, RunOptions* options,

@@ -32,8 +32,11 @@ std::string Absolute(const std::string& path) {
   return ec ? path : full.lexically_normal().string();
 }
 
-bool BuildRunControl(const RunOptions& options, RunControl* control) {
+bool BuildRunControl(const RunOptions& options, const RunSettings& settings,
+                     RunControl* control) {
   control->frameLimit = options.frameLimit;
+  control->screenshotKey = settings.settings.screenshotKey;
+  control->screenshotFolder = Absolute(settings.screenshotFolder);
   control->windowMode = options.windowMode;
   control->startScene = options.startScene;
   for (ScreenshotRequest shot : options.screenshots) {
@@ -101,10 +104,10 @@ class CrashingGameApp final : public ENUV_GameApp {
 
 }  // namespace
 
-int RunGameProgram(const RunOptions& options) {
+int RunGameProgram(const RunOptions& options, const RunSettings& settings) {
   nuvInitializeLibrary();
   RunControl control;
-  if (!BuildRunControl(options, &control)) return 1;
+  if (!BuildRunControl(options, settings, &control)) return 1;
   const DeliberateFault fault = ForcedFault(options.crash);
   if (fault != DeliberateFault::kNone) control.input = std::make_unique<CrashingInput>(fault);
 

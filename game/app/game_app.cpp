@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 
 #include "engine/core/library.h"
 #include "game/app/frame_pacing.h"
@@ -20,6 +22,8 @@ constexpr const char* kUserKeyPath = "DataE\\UserKey.dat";
 constexpr uint32_t kFullScreenOptions = kGameWindowConfineMouse | kGameWindowFullScreen;
 constexpr uintptr_t kToggleFullScreenKey = 118;  // F7
 constexpr int kMessagesPerPass = 32;
+// Bit 30 of a key-down's lParam: the key was already down (a repeat).
+bool IsRepeat(intptr_t lParam) { return (static_cast<uintptr_t>(lParam) & (1u << 30)) != 0; }
 }  // namespace
 
 ENUV_GameApp::ENUV_GameApp() = default;
@@ -102,6 +106,9 @@ intptr_t ENUV_GameApp::OnWindowMessage(EWindow* window, uint32_t message, uintpt
     case platform::msg::kKeyDown:
       if (wParam == kToggleFullScreenKey)
         gameParameters_.WriteFullScreen(gameParameters_.ReadFullScreen() ? 0 : 1);
+      // A held key repeats; one press gives one picture.
+      if (run_.screenshotKey != 0 && wParam == run_.screenshotKey && !IsRepeat(lParam))
+        screenshotKeyPressed_.store(true);
       return 0;
     case kGameLoopUserMessage: {
       platform::WindowSystem& windows = platform::Backend::Get().Windows();
@@ -128,6 +135,9 @@ InputRecord ENUV_GameApp::ReadInput() {
   InputRecord record{};
   joyStickManager_.ReadKeyboard();
   joyStickManager_.PollJoysticks();
+  // The key assignment binds joysticks only when there is one: the first
+  // pad plugged in while the game runs gets the bindings then.
+  if (joyStickManager_.TakeFirstJoystickArrival()) userKeyAssignment_.Apply();
   if (keyTable_) keyTable_->BuildInputRecord(&record);
   return record;
 }
@@ -151,6 +161,32 @@ void ENUV_GameApp::WriteDueScreenshots() {
     if (!error.empty()) std::fprintf(stderr, "halvo: %s\n", error.c_str());
     screenshotWritten_[i] = error.empty();
   }
+}
+
+void ENUV_GameApp::WriteKeyScreenshot() {
+  if (run_.screenshotFolder.empty()) {
+    std::fprintf(stderr, "halvo: no folder for screenshots (neither XDG_DATA_HOME nor HOME)\n");
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(run_.screenshotFolder, ec);
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+  char name[96];
+  std::snprintf(name, sizeof name, "halvo-%s-f%06llu.png", stamp,
+                static_cast<unsigned long long>(logicalFrames_));
+  const std::string path = run_.screenshotFolder + "/" + name;
+  const std::string error = platform::WritePngBgrx(
+      path, reinterpret_cast<const uint8_t*>(frameBuffer_.Pixels()), frameBuffer_.Width(),
+      frameBuffer_.Height(), frameBuffer_.Stride());
+  const std::string note = error.empty() ? std::string("Screenshot saved: ") + name
+                                         : std::string("Screenshot not saved");
+  std::fprintf(stderr, "halvo: %s\n", error.empty() ? ("screenshot saved to " + path).c_str()
+                                                    : error.c_str());
+  if (EWindow* window = GetWindow())
+    platform::Backend::Get().Windows().ShowNote(window->GetHandle(), note);
 }
 
 std::vector<ScreenshotRequest> ENUV_GameApp::UnwrittenScreenshots() const {
@@ -182,6 +218,8 @@ uint32_t ENUV_GameApp::Run() {
       sceneManager_.DrawScenes();
     }
     WriteDueScreenshots();
+    // The picture as drawn, before the note (which only the window shows).
+    if (screenshotKeyPressed_.exchange(false)) WriteKeyScreenshot();
     if (FrameLimitReached() || platform::TerminationRequested()) {
       sceneManager_.EndAllScenes();
       break;

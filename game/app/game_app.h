@@ -43,6 +43,9 @@ struct RunControl {
   int32_t startScene = -1;
   // --record, --state-hash, --scene-log; null when none is asked for.
   std::unique_ptr<RunLogs> logs;
+  // The key that saves the picture as a PNG into the folder (none: 0).
+  uintptr_t screenshotKey = 0;
+  std::string screenshotFolder;
 };
 
 class ENUV_GameApp : public EWindowInterface, public ENUVThread {
@@ -76,6 +79,9 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
  private:
   InputRecord ReadInput();
   void WriteDueScreenshots();
+  // The screenshot key's picture: a PNG of the frame buffer, named by the
+  // time and the logical frame, and a short note in the window.
+  void WriteKeyScreenshot();
   bool FrameLimitReached() const;
   EGameWindow* GameWindow();
 
@@ -106,4 +112,6 @@ class ENUV_GameApp : public EWindowInterface, public ENUVThread {
   uint64_t logicalFrames_ = 0;
   std::vector<bool> screenshotDone_;     // tried, written or not
   std::vector<bool> screenshotWritten_;
+  // Set by the window thread when the screenshot key goes down.
+  std::atomic<bool> screenshotKeyPressed_{false};
 };

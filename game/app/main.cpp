@@ -9,12 +9,13 @@
 #include "engine/core/library.h"
 #include "engine/media/quvra_tables.h"
 #include "game/app/entry.h"
+#include "game/app/user_settings.h"
 #include "platform/backend.h"
 #include "platform/file.h"
 #include "platform/signals.h"
 
 namespace {
-int RunWithBackend(const RunOptions& options);
+int RunWithBackend(const RunOptions& options, const RunSettings& settings);
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsageText, stdout);
     return 0;
   }
+  if (options.version) {
+    std::fputs(kVersionText, stdout);
+    return 0;
+  }
+  const RunSettings settings = LoadRunSettings(options);
 
   // The library is open before anything else is built, so that everything
   // the program allocates comes from the engine's heaps and the leak report
@@ -35,7 +41,7 @@ int main(int argc, char** argv) {
   nuvInitializeLibrary();
   InitializeQUVRADecoderTables();
   if (options.crash == ForcedCrash::kStartup) RaiseDeliberateFault(DeliberateFault::kNullAccess);
-  const int status = RunWithBackend(options);
+  const int status = RunWithBackend(options, settings);
   platform::FlushPathCache();
   nuvCloseLibrary();
   return status;
@@ -43,7 +49,7 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int RunWithBackend(const RunOptions& options) {
+int RunWithBackend(const RunOptions& options, const RunSettings& settings) {
   platform::InstallTerminationHandlers();
   std::unique_ptr<platform::Backend> backend;
   if (options.headless) {
@@ -52,7 +58,9 @@ int RunWithBackend(const RunOptions& options) {
     backend = platform::CreateHeadlessBackend(headless);
   } else {
     std::string reason;
-    backend = platform::CreateSdlBackend(&reason);
+    platform::DesktopOptions desktop = DesktopOptionsOf(settings);
+    desktop.steppedClock = options.fast;
+    backend = platform::CreateSdlBackend(desktop, &reason);
     if (!backend) {
       std::fprintf(stderr,
                    "halvo: no display available (%s); without a window run: "
@@ -69,7 +77,7 @@ int RunWithBackend(const RunOptions& options) {
     }
   }
   platform::Backend::Install(std::move(backend));
-  const int status = RunGameProgram(options);
+  const int status = RunGameProgram(options, settings);
   platform::Backend::Install(nullptr);
   return status;
 }

@@ -35,7 +35,12 @@ std::unique_ptr<KeyboardDevice> HeadlessInputDevices::CreateKeyboard(int32_t* re
 }
 
 std::vector<JoystickId> HeadlessInputDevices::EnumerateJoysticks() {
-  return EnumerateHeadlessPads();
+  seenSerial_ = 0;
+  return EnumerateHeadlessPads(&seenSerial_);
+}
+
+std::vector<JoystickId> HeadlessInputDevices::TakeArrivedJoysticks() {
+  return EnumerateHeadlessPads(&seenSerial_);
 }
 
 std::unique_ptr<JoystickDevice> HeadlessInputDevices::CreateJoystick(JoystickId id,

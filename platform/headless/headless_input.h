@@ -18,7 +18,11 @@ class HeadlessInputDevices final : public InputDevices {
   // A keyboard whose keys are all up.
   std::unique_ptr<KeyboardDevice> CreateKeyboard(int32_t* result) override;
   std::vector<JoystickId> EnumerateJoysticks() override;
+  std::vector<JoystickId> TakeArrivedJoysticks() override;
   std::unique_ptr<JoystickDevice> CreateJoystick(JoystickId id, int32_t* result) override;
+
+ private:
+  uint64_t seenSerial_ = 0;
 };
 
 }  // namespace platform

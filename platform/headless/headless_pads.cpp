@@ -10,6 +10,7 @@ namespace platform {
 struct HeadlessPadRecord {
   int buttonCount = 0;
   bool plugged = true;
+  uint64_t serial = 0;  // order of plugging in, from 1
   RawJoystickState state;
 };
 
@@ -18,6 +19,7 @@ namespace {
 struct PadList {
   std::mutex mutex;
   std::vector<std::shared_ptr<HeadlessPadRecord>> plugged;
+  uint64_t lastSerial = 0;
 };
 
 PadList& Pads() {
@@ -54,6 +56,7 @@ HeadlessPad::HeadlessPad(int buttonCount) : record_(std::make_shared<HeadlessPad
   record_->buttonCount = buttonCount;
   PadList& pads = Pads();
   std::lock_guard<std::mutex> lock(pads.mutex);
+  record_->serial = ++pads.lastSerial;
   pads.plugged.push_back(record_);
 }
 
@@ -90,12 +93,15 @@ void HeadlessPad::Unplug() {
   pads.plugged.erase(std::find(pads.plugged.begin(), pads.plugged.end(), record_));
 }
 
-std::vector<JoystickId> EnumerateHeadlessPads() {
+std::vector<JoystickId> EnumerateHeadlessPads(uint64_t* seenSerial) {
   PadList& pads = Pads();
   std::lock_guard<std::mutex> lock(pads.mutex);
   std::vector<JoystickId> ids;
-  for (size_t i = 0; i < pads.plugged.size(); ++i)
+  for (size_t i = 0; i < pads.plugged.size(); ++i) {
+    if (pads.plugged[i]->serial <= *seenSerial) continue;
     ids.push_back(JoystickId{static_cast<int32_t>(i)});
+  }
+  *seenSerial = pads.lastSerial;
   return ids;
 }
 

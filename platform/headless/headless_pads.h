@@ -42,8 +42,9 @@ class HeadlessPad {
   std::shared_ptr<HeadlessPadRecord> record_;
 };
 
-// The pads plugged in now, in the order they came.
-std::vector<JoystickId> EnumerateHeadlessPads();
+// The pads plugged in now after the one numbered *seenSerial (0: all), in
+// the order they came; *seenSerial becomes the last pad's number.
+std::vector<JoystickId> EnumerateHeadlessPads(uint64_t* seenSerial);
 // Opens the pad listed at id; null with kInputNoDevice when none is there.
 std::unique_ptr<JoystickDevice> OpenHeadlessPad(JoystickId id, int32_t* result);
 

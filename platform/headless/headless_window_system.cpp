@@ -252,6 +252,16 @@ HeadlessWindowSystem::Frame HeadlessWindowSystem::LastPresentedFrame() const {
   return lastFrame_;
 }
 
+void HeadlessWindowSystem::ShowNote(WindowHandle, const std::string& textUtf8) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  lastNote_ = textUtf8;
+}
+
+std::string HeadlessWindowSystem::LastNote() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return lastNote_;
+}
+
 ShowState HeadlessWindowSystem::WindowState(WindowHandle window) const {
   return records_.State(window);
 }
@@ -306,10 +316,12 @@ WindowHandle HeadlessWindowSystem::InjectionTarget() const {
   return all.empty() ? nullptr : all.back();
 }
 
-bool HeadlessWindowSystem::InjectKeyDown(uintptr_t virtualKey) {
+bool HeadlessWindowSystem::InjectKeyDown(uintptr_t virtualKey, bool repeat) {
   WindowHandle target = InjectionTarget();
-  // lParam: a repeat count of one, as for a single press.
-  return target && PostMessage(target, msg::kKeyDown, virtualKey, 1);
+  // lParam: a repeat count of one, as for a single press; bit 30 when the
+  // key was down already.
+  const intptr_t lParam = 1 | (repeat ? intptr_t{1} << 30 : 0);
+  return target && PostMessage(target, msg::kKeyDown, virtualKey, lParam);
 }
 
 bool HeadlessWindowSystem::InjectActivate(bool active, bool sameProcess) {

@@ -52,6 +52,9 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
   // --- what tests look at ---
   // The newest presented picture (number 0 when none was presented).
   Frame LastPresentedFrame() const;
+  void ShowNote(WindowHandle window, const std::string& textUtf8) override;
+  // The last note asked for (tests look at it).
+  std::string LastNote() const;
   ShowState WindowState(WindowHandle window) const;
   std::string CaptionUtf8(WindowHandle window) const;
   WindowHandle ForegroundWindow() const;
@@ -66,7 +69,8 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
   // --- what tests inject: the messages a desktop queues for the foreground
   // window (the newest window when none was brought forward). False when
   // there is no window. Callable from any thread.
-  bool InjectKeyDown(uintptr_t virtualKey);
+  // repeat: the key was down already (a held key's repeat).
+  bool InjectKeyDown(uintptr_t virtualKey, bool repeat = false);
   bool InjectActivate(bool active, bool sameProcess);
   bool InjectSysCommand(uintptr_t command);
 
@@ -80,6 +84,7 @@ class HeadlessWindowSystem final : public QueuedWindowSystem {
 
   mutable std::mutex stateMutex_;  // everything below
   Frame lastFrame_;
+  std::string lastNote_;
   WindowHandle foreground_ = nullptr;
   WindowHandle capture_ = nullptr;
   DisplayModeInfo currentMode_ = kDesktopMode;

@@ -29,4 +29,9 @@ void RealClock::SleepMs(uint32_t ms) {
   }
 }
 
+void SteppedClock::SleepMs(uint32_t ms) {
+  real_.SleepMs(ms);
+  now_.fetch_add(ms);
+}
+
 }  // namespace platform

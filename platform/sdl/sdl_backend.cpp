@@ -18,14 +18,20 @@ namespace {
 
 class SdlBackend final : public Backend {
  public:
-  SdlBackend() : windows_(std::make_unique<SdlWindowSystem>()) {}
+  explicit SdlBackend(const DesktopOptions& options)
+      : clock_(options.steppedClock ? std::unique_ptr<Clock>(std::make_unique<SteppedClock>())
+                                    : std::make_unique<RealClock>()),
+        windows_(std::make_unique<SdlWindowSystem>(options)),
+        input_(options.controllerMappings) {
+    audio_.Configure(options.audioDevice, options.audioLatencyMs, options.masterVolume);
+  }
   ~SdlBackend() override {
     windows_.reset();  // its windows go before SDL's video
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
   const char* Name() const override { return "sdl"; }
-  Clock& GetClock() override { return clock_; }
+  Clock& GetClock() override { return *clock_; }
   WindowSystem& Windows() override { return *windows_; }
   InputDevices& Input() override { return input_; }
   AudioOutput& Audio() override { return audio_; }
@@ -47,15 +53,15 @@ class SdlBackend final : public Backend {
   }
 
  private:
-  RealClock clock_;
+  std::unique_ptr<Clock> clock_;
   std::unique_ptr<SdlWindowSystem> windows_;
   SdlInputDevices input_;
-  SdlAudioOutput audio_{clock_};
+  SdlAudioOutput audio_{*clock_};
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
+std::unique_ptr<Backend> CreateSdlBackend(const DesktopOptions& options, std::string* error) {
   // The program handles Ctrl+C and SIGTERM itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // Closing the window is a request the game may refuse, not the end.
@@ -84,7 +90,7 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return std::make_unique<SdlBackend>();
+  return std::make_unique<SdlBackend>(options);
 }
 
 }  // namespace platform

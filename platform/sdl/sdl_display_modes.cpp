@@ -5,8 +5,6 @@
 namespace platform {
 namespace {
 
-constexpr int kDisplay = 0;
-
 DisplayModeInfo InfoOf(const SDL_DisplayMode& mode) {
   DisplayModeInfo info;
   info.bitsPerPixel = SDL_BITSPERPIXEL(mode.format);
@@ -24,16 +22,21 @@ bool Matches(const DisplayModeInfo& offered, const DisplayModeInfo& wanted) {
 
 }  // namespace
 
+void SdlDisplayModes::Configure(int32_t display, bool exclusiveFullScreen) {
+  display_ = display >= 0 && display < SDL_GetNumVideoDisplays() ? display : 0;
+  exclusive_ = exclusiveFullScreen;
+}
+
 void SdlDisplayModes::Refresh() {
   std::vector<Offered> modes;
-  const int count = SDL_GetNumDisplayModes(kDisplay);
+  const int count = SDL_GetNumDisplayModes(display_);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode;
-    if (SDL_GetDisplayMode(kDisplay, i, &mode) == 0) modes.push_back({InfoOf(mode), mode.format});
+    if (SDL_GetDisplayMode(display_, i, &mode) == 0) modes.push_back({InfoOf(mode), mode.format});
   }
   DisplayModeInfo desktop;
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(kDisplay, &mode) == 0) desktop = InfoOf(mode);
+  if (SDL_GetDesktopDisplayMode(display_, &mode) == 0) desktop = InfoOf(mode);
   std::lock_guard<std::mutex> lock(mutex_);
   modes_ = std::move(modes);
   desktop_ = desktop;
@@ -73,7 +76,7 @@ FullScreenKind SdlDisplayModes::EnterFullScreen(SDL_Window* window) const {
   std::optional<SDL_DisplayMode> exclusive;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (chosen_) {
+    if (chosen_ && exclusive_) {
       for (const Offered& offered : modes_) {
         if (!Matches(offered.info, *chosen_)) continue;
         SDL_DisplayMode mode{};

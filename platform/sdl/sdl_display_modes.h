@@ -1,5 +1,5 @@
 #pragma once
-// The display modes of the first display and full-screen switching. The
+// The display modes of the game's display and full-screen switching. The
 // list and the desktop's mode are read on the window thread and kept, so
 // the game thread can enumerate them without touching SDL.
 #include <cstdint>
@@ -17,6 +17,11 @@ enum class FullScreenKind { kNone, kExclusive, kDesktop };
 
 class SdlDisplayModes {
  public:
+  // Window thread, before the first Refresh: the display to use (a number
+  // past the last display falls back on the first) and whether full screen
+  // may change its mode.
+  void Configure(int32_t display, bool exclusiveFullScreen);
+  int32_t Display() const { return display_; }
   // Window thread: reads the list and the desktop's mode again.
   void Refresh();
 
@@ -31,8 +36,9 @@ class SdlDisplayModes {
   std::optional<DisplayModeInfo> Chosen() const;
 
   // Window thread. Puts the window in full screen: in the chosen mode when
-  // one is chosen and the desktop allows the change, otherwise over the
-  // desktop in its own mode (the picture is then letterboxed).
+  // exclusive full screen is allowed, one is chosen and the desktop allows
+  // the change, otherwise over the desktop in its own mode (the picture is
+  // then scaled and letterboxed).
   FullScreenKind EnterFullScreen(SDL_Window* window) const;
 
  private:
@@ -44,6 +50,8 @@ class SdlDisplayModes {
   std::vector<Offered> modes_;
   DisplayModeInfo desktop_;
   std::optional<DisplayModeInfo> chosen_;
+  int32_t display_ = 0;
+  bool exclusive_ = false;
 };
 
 // Window thread: back to a window on the desktop.

@@ -157,7 +157,8 @@ int32_t SdlInputDevices::Open() {
   // Devices are read in the background, whichever window has the focus.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   ReleaseAllKeyboardKeys();
-  return sdl_input::OpenJoystickSubsystem();
+  known_.clear();
+  return sdl_input::OpenJoystickSubsystem(mappingFile_);
 }
 
 void SdlInputDevices::Close() { sdl_input::CloseJoystickSubsystem(); }
@@ -168,7 +169,11 @@ std::unique_ptr<KeyboardDevice> SdlInputDevices::CreateKeyboard(int32_t* result)
 }
 
 std::vector<JoystickId> SdlInputDevices::EnumerateJoysticks() {
-  return sdl_input::EnumerateJoysticks();
+  return sdl_input::EnumerateJoysticks(&known_);
+}
+
+std::vector<JoystickId> SdlInputDevices::TakeArrivedJoysticks() {
+  return sdl_input::TakeArrivedJoysticks(&known_);
 }
 
 std::unique_ptr<JoystickDevice> SdlInputDevices::CreateJoystick(JoystickId id, int32_t* result) {

@@ -3,6 +3,9 @@
 // thread's event pump sees it, and the joysticks through SDL.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
@@ -20,11 +23,19 @@ void ReleaseAllKeyboardKeys();
 
 class SdlInputDevices final : public InputDevices {
  public:
+  // mappingFile: SDL game-controller mappings added to SDL's own (may be
+  // missing or empty).
+  explicit SdlInputDevices(std::string mappingFile = "") : mappingFile_(std::move(mappingFile)) {}
   int32_t Open() override;
   void Close() override;
   std::unique_ptr<KeyboardDevice> CreateKeyboard(int32_t* result) override;
   std::vector<JoystickId> EnumerateJoysticks() override;
+  std::vector<JoystickId> TakeArrivedJoysticks() override;
   std::unique_ptr<JoystickDevice> CreateJoystick(JoystickId id, int32_t* result) override;
+
+ private:
+  std::string mappingFile_;
+  std::set<int32_t> known_;  // instances listed so far
 };
 
 }  // namespace platform

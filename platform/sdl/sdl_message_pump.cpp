@@ -75,10 +75,13 @@ void SdlWindowSystem::HandleWindowPlacement(const SDL_Event& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       // SDL's own idea of the window is newer than the event's numbers
       // when several changes arrive at once.
-      int x = 0, y = 0, width = 0, height = 0;
-      SDL_GetWindowPosition(sdl->window, &x, &y);
-      SDL_GetWindowSize(sdl->window, &width, &height);
-      records_.PlaceClient(window, Rect{x, y, x + width, y + height});
+      SDL_Rect desktop{0, 0, 0, 0};
+      SDL_GetWindowPosition(sdl->window, &desktop.x, &desktop.y);
+      SDL_GetWindowSize(sdl->window, &desktop.w, &desktop.h);
+      // A full-screen window covers the screen in its own pixels.
+      records_.PlaceClient(window, sdl->fullScreen != FullScreenKind::kNone
+                                       ? Rect{0, 0, desktop.w, desktop.h}
+                                       : FromDesktop(desktop));
       break;
     }
     case SDL_WINDOWEVENT_SHOWN:

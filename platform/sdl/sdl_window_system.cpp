@@ -12,7 +12,11 @@
 
 namespace platform {
 
-SdlWindowSystem::SdlWindowSystem() {
+SdlWindowSystem::SdlWindowSystem(const DesktopOptions& options)
+    : windowScale_(std::clamp(options.windowScale, 1, 16)) {
+  presenterOptions_.scaling = options.scaling;
+  presenterOptions_.vsync = options.vsync;
+  modes_.Configure(options.display, options.exclusiveFullScreen);
   modes_.Refresh();
   const DisplayModeInfo desktop = modes_.Desktop();
   metrics_.screenWidth = static_cast<int32_t>(desktop.width);
@@ -36,6 +40,27 @@ SdlWindowSystem::~SdlWindowSystem() {
 
 intptr_t SdlWindowSystem::RunOnWindowThread(std::function<intptr_t()> work) {
   return queue_.RunOnWindowThread(std::move(work));
+}
+
+SDL_Rect SdlWindowSystem::ToDesktop(const Rect& client) const {
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(modes_.Display(), &bounds);
+  const int32_t width = std::max(1, client.Width()) * windowScale_;
+  const int32_t height = std::max(1, client.Height()) * windowScale_;
+  // The centre stays where the records put it, so a centred window stays
+  // centred however large it is scaled.
+  return SDL_Rect{bounds.x + client.left - (width - client.Width()) / 2,
+                  bounds.y + client.top - (height - client.Height()) / 2, width, height};
+}
+
+Rect SdlWindowSystem::FromDesktop(const SDL_Rect& desktop) const {
+  SDL_Rect bounds{0, 0, 0, 0};
+  SDL_GetDisplayBounds(modes_.Display(), &bounds);
+  const int32_t width = desktop.w / windowScale_;
+  const int32_t height = desktop.h / windowScale_;
+  const int32_t left = desktop.x - bounds.x + (desktop.w - width) / 2;
+  const int32_t top = desktop.y - bounds.y + (desktop.h - height) / 2;
+  return Rect{left, top, left + width, top + height};
 }
 
 SdlWindowSystem::SdlWindow* SdlWindowSystem::Find(WindowHandle window) {
@@ -65,11 +90,13 @@ bool SdlWindowSystem::AttachNative(WindowHandle handle) {
   });
   // SDL places and sizes the client area.
   const bool popup = (style & style::kPopup) != 0;
-  SDL_Window* window = SDL_CreateWindow(caption.c_str(), client.left, client.top,
-                                        std::max(1, client.Width()), std::max(1, client.Height()),
-                                        SDL_WINDOW_HIDDEN | (popup ? SDL_WINDOW_BORDERLESS : 0));
+  const SDL_Rect placed = ToDesktop(client);
+  SDL_Window* window =
+      SDL_CreateWindow(caption.c_str(), placed.x, placed.y, placed.w, placed.h,
+                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
+                           (popup ? SDL_WINDOW_BORDERLESS : 0));
   if (!window) return false;
-  auto presenter = std::make_unique<SdlPresenter>(window);
+  auto presenter = std::make_unique<SdlPresenter>(window, presenterOptions_);
   if (!presenter->IsReady()) {
     presenter.reset();
     SDL_DestroyWindow(window);
@@ -123,8 +150,9 @@ void SdlWindowSystem::PlaceOnWindowThread(WindowHandle window, const Rect& outer
   const Rect before = records_.ClientOnScreen(window);
   records_.PlaceOuter(window, outer);
   const Rect client = records_.ClientOnScreen(window);
-  SDL_SetWindowSize(sdl->window, std::max(1, client.Width()), std::max(1, client.Height()));
-  SDL_SetWindowPosition(sdl->window, client.left, client.top);
+  const SDL_Rect placed = ToDesktop(client);
+  SDL_SetWindowSize(sdl->window, placed.w, placed.h);
+  SDL_SetWindowPosition(sdl->window, placed.x, placed.y);
   // SDL reports no move it made itself; the desktop would, for every move.
   if (client.left != before.left || client.top != before.top) {
     queue_.Post(WindowMessage{window, msg::kMove, 0, PackLowHigh(client.left, client.top)});
@@ -309,6 +337,17 @@ void SdlWindowSystem::Present(WindowHandle window, const void* pixels, int32_t w
     staging = it->second;
   }
   staging->Store(pixels, width, height, stride);
+}
+
+void SdlWindowSystem::ShowNote(WindowHandle window, const std::string& textUtf8) {
+  std::shared_ptr<FrameStaging> staging;
+  {
+    std::lock_guard<std::mutex> lock(sharedMutex_);
+    auto it = staging_.find(window);
+    if (it == staging_.end()) return;
+    staging = it->second;
+  }
+  staging->StoreNote(textUtf8);
 }
 
 SystemMetrics SdlWindowSystem::GetMetrics() {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/message_box.h"
 #include "platform/posix/queued_window_system.h"
 #include "platform/sdl/sdl_display_modes.h"
@@ -21,13 +22,14 @@
 #include "platform/window_system.h"
 
 struct SDL_Window;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace platform {
 
 class SdlWindowSystem final : public QueuedWindowSystem {
  public:
-  SdlWindowSystem();
+  explicit SdlWindowSystem(const DesktopOptions& options = DesktopOptions{});
   ~SdlWindowSystem() override;
 
   void SetStyle(WindowHandle window, uint32_t style) override;
@@ -43,6 +45,7 @@ class SdlWindowSystem final : public QueuedWindowSystem {
 
   void Present(WindowHandle window, const void* pixels, int32_t width, int32_t height,
                int32_t stride) override;
+  void ShowNote(WindowHandle window, const std::string& textUtf8) override;
 
   SystemMetrics GetMetrics() override;
   bool EnumDisplayMode(uint32_t index, DisplayModeInfo* mode) override;
@@ -83,6 +86,11 @@ class SdlWindowSystem final : public QueuedWindowSystem {
   void LearnFrame(WindowHandle window);
   void SetScreenSize(int32_t width, int32_t height);
   SdlWindow* Find(WindowHandle window);
+  // A client rectangle of the window records (relative to the game's
+  // display, in picture pixels) as the desktop's window rectangle (scaled
+  // by the window scale about its centre, on the game's display), and back.
+  SDL_Rect ToDesktop(const Rect& client) const;
+  Rect FromDesktop(const SDL_Rect& desktop) const;
 
   // --- messages (sdl_message_pump.cpp) ---
   void PumpNativeEvents() override;
@@ -94,6 +102,8 @@ class SdlWindowSystem final : public QueuedWindowSystem {
   void WakeWindowThread();
 
   SdlDisplayModes modes_;
+  PresenterOptions presenterOptions_;
+  int32_t windowScale_ = 1;
   uint32_t wakeEventType_ = 0;
 
   // Window thread only.

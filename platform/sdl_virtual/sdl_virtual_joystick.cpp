@@ -4,12 +4,15 @@
 
 namespace platform {
 
-SdlVirtualJoystick::SdlVirtualJoystick(int buttonCount) {
+SdlVirtualJoystick::SdlVirtualJoystick(int buttonCount, VirtualPadKind kind) {
   // The pad lives in the joystick subsystem, which stays up while it does.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
   subsystemStarted_ = true;
-  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, buttonCount, 1);
+  const SDL_JoystickType type = kind == VirtualPadKind::kGameController
+                                    ? SDL_JOYSTICK_TYPE_GAMECONTROLLER
+                                    : SDL_JOYSTICK_TYPE_UNKNOWN;
+  const int index = SDL_JoystickAttachVirtual(type, 2, buttonCount, 1);
   if (index < 0) return;
   joystick_ = SDL_JoystickOpen(index);
   plugged_ = joystick_ != nullptr;

@@ -13,10 +13,18 @@ struct _SDL_Joystick;
 
 namespace platform {
 
+// A plain joystick is read by its raw axes, hat and buttons; a game
+// controller is one SDL knows by its mapping (for a virtual controller:
+// A B X Y back guide start left-stick right-stick left-shoulder
+// right-shoulder are buttons 0 to 10, the digital pad buttons 11 to 14),
+// and is read through that mapping.
+enum class VirtualPadKind { kJoystick, kGameController };
+
 class SdlVirtualJoystick {
  public:
   // Plugs the pad in; it is listed after every joystick already there.
-  explicit SdlVirtualJoystick(int buttonCount = kJoystickButtonCount);
+  explicit SdlVirtualJoystick(int buttonCount = kJoystickButtonCount,
+                              VirtualPadKind kind = VirtualPadKind::kJoystick);
   // Unplugs it.
   ~SdlVirtualJoystick();
   SdlVirtualJoystick(const SdlVirtualJoystick&) = delete;

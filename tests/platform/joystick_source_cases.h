@@ -68,6 +68,30 @@ TYPED_TEST_P(JoystickSourceTest, PadsAreListedInTheOrderTheyCame) {
   EXPECT_EQ(this->Read().buttons[3], 1);
 }
 
+// A pad plugged in while the game runs is reported once, after the pads
+// listed before it, and opens like them; an unplugged one is not reported.
+TYPED_TEST_P(JoystickSourceTest, PadsPluggedInLaterArriveOnce) {
+  typename TestFixture::Pad early;
+  const std::vector<JoystickId> listed = this->devices.EnumerateJoysticks();
+  EXPECT_TRUE(this->devices.TakeArrivedJoysticks().empty());
+  {
+    typename TestFixture::Pad gone;
+    gone.Unplug();
+    typename TestFixture::Pad late;
+    late.SetButton(5, true);
+    const std::vector<JoystickId> arrived = this->devices.TakeArrivedJoysticks();
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_TRUE(this->devices.TakeArrivedJoysticks().empty());
+    int32_t result = kInputNoDevice;
+    this->device = this->devices.CreateJoystick(arrived[0], &result);
+    ASSERT_NE(this->device, nullptr);
+    ASSERT_EQ(this->device->Acquire(), kInputOk);
+    EXPECT_EQ(this->Read().buttons[5], 1);
+    this->device.reset();
+  }
+  EXPECT_EQ(this->devices.EnumerateJoysticks().size(), listed.size());
+}
+
 TYPED_TEST_P(JoystickSourceTest, RawValuesSpreadOverTheRangeOutsideTheDeadZone) {
   struct AxisCase {
     int16_t raw;
@@ -140,6 +164,7 @@ TYPED_TEST_P(JoystickSourceTest, ReadsFailBeforeAcquiringAndAfterUnplugging) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(JoystickSourceTest, PadsAreListedInTheOrderTheyCame,
+                            PadsPluggedInLaterArriveOnce,
                             RawValuesSpreadOverTheRangeOutsideTheDeadZone,
                             HatReadsAsTheEndStopsOfItsDirections, ThirtyTwoButtonsAreReported,
                             PropertiesOutOfRangeAreRefused,

@@ -111,33 +111,33 @@ const CheckCase kCases[] = {
     {"UndefinedReferences",
      {{"Sprite/Enemy.txt", "#setplaneid:20;", "#setplaneid:300;"},
       {"Sprite/Enemy.txt", "#setchannel:2,10,0,1;", "#setchannel:2,10,0,2;"},
-      {"Object/Obj_EC.txt", "#setbase:0,2,1,", "#setbase:0,9,999,"},
-      {"Object/Obj_EC.txt", "#setetc:0,1000,-1,100,", "#setetc:0,1000,6,141,"},
+      {"Object/Obj_EC.txt", "#setbase:0,2,1,", "#setbase:0,99,999,"},
+      {"Object/Obj_EC.txt", "#setetc:0,1000,-1,100,", "#setetc:0,1000,6,900,"},
       {"DataA/01_StageSetting.txt", "#setbgimageid:13;", "#setbgimageid:268;"},
       {"DataA/01_StageSetting.txt", "#setstagetitleid:140;", "#setstagetitleid:900;"}},
      {"Sprite/Enemy.txt:1:13: image 300 is not defined; Image/DefineImage.txt defines 0 to 267",
       "Sprite/Enemy.txt:5:20: cell 2 does not exist; #setrectnum gives cells 0 to 1",
-      "Object/Obj_EC.txt:4:12: motion 9 is not defined; Motion/DefineMotion.txt defines 0 to 5",
-      "Object/Obj_EC.txt:4:14: sprite 999 is not defined; Sprite/DefineSprite.txt defines 0 to "
+      "Object/Obj_EC.txt:4:12: motion 99 is not defined; Motion/DefineMotion.txt defines 0 to 18",
+      "Object/Obj_EC.txt:4:15: sprite 999 is not defined; Sprite/DefineSprite.txt defines 0 to "
       "256",
       "Object/Obj_EC.txt:8:16: item type 6 is not defined; Object/Obj_IT.txt defines 0 to 5",
-      "Object/Obj_EC.txt:8:18: effect type 141 is not defined; Object/Obj_EF.txt defines 0 to 140",
+      "Object/Obj_EC.txt:8:18: effect type 900 is not defined; Object/Obj_EF.txt defines 0 to 362",
       "DataA/01_StageSetting.txt:5:15: image 268 is not defined; Image/DefineImage.txt defines 0 "
       "to 267",
       "DataA/01_StageSetting.txt:8:18: effect type 900 is not defined; Object/Obj_EF.txt defines 0 "
-      "to 140"}},
+      "to 362"}},
     {"EventScript",
      {{"DataC/90_Script.txt", "#playbgm:18;", "#playbgm:99;\r\n#playmusic:3;\r\n#waittime:3,4;"},
-      {"DataC/90_Script.txt", "#objectcreate:0,41,", "#objectcreate:0,141,"}},
-     {"DataC/90_Script.txt:3:1: sound 99 is not defined; Sound/DefineSound.txt defines 0 to 56",
+      {"DataC/90_Script.txt", "#objectcreate:0,41,", "#objectcreate:0,900,"}},
+     {"DataC/90_Script.txt:3:1: sound 99 is not defined; Sound/DefineSound.txt defines 0 to 82",
       "DataC/90_Script.txt:4:1: unknown keyword 'playmusic'; the statement is ignored",
       "DataC/90_Script.txt:5:12: unused text ',4' after the arguments; the game ignores it",
-      "DataC/90_Script.txt:7:1: effect type 141 is not defined; Object/Obj_EF.txt defines 0 to "
-      "140"}},
+      "DataC/90_Script.txt:7:1: effect type 900 is not defined; Object/Obj_EF.txt defines 0 to "
+      "362"}},
     {"MissingFilesAndPicturesThatDoNotDecode",
      {{"Image/DefineImage.txt", "#setimage:Image\\DigitsSmall.qvi;", "#setimage:Image\\None.qvi;"},
       {"Image/DigitsMedium.qvi", "", "not a picture"},
-      {"DataA/01_StageSetting.txt", "#setnextscene:9000;", "#setnextscene:1102;"},
+      {"DataA/01_StageSetting.txt", "#setnextscene:1201;", "#setnextscene:1102;"},
       {"Sprite/DefineSprite.txt", "#setsprite:Sprite\\Enemy.txt;", "#setsprite:Sprite\\Enemi.txt;"}},
      {"Image/DefineImage.txt:4:11: the picture 'Image/DigitsMedium.qvi' does not decode: "
       "\"画像ファイルを開けませんでした。\"",
@@ -148,13 +148,24 @@ const CheckCase kCases[] = {
       "DataA/01_StageSetting.txt:19:15: the file 'DataA/02_StageSetting.txt' named here is "
       "missing"}},
     {"SceneNumbersOutsideTheCatalogue",
-     {{"DataA/01_StageSetting.txt", "#setnextscene:9000;", "#setnextscene:1500;"}},
+     {{"DataA/01_StageSetting.txt", "#setnextscene:1201;", "#setnextscene:1500;"}},
      {"DataA/01_StageSetting.txt:19:15: scene 1500 does not exist; expected a scene number of the "
       "catalogue (0, 1001-1002, 1101-1110, 1201-1206, 1901-1912, 1991-1992, 2001-2002, 2101-2110, "
       "2201-2206, 2901-2912, 2991-2992, 3001, 3201, 3901-3902, 3991, 9000-9004, 9009, 9991)"}},
+    {"BossStage",
+     {{"DataB/01_StageSetting.txt", "#addboss:0,50,", "#addboss:900,999,"},
+      {"DataB/01_StageSetting.txt", "#settimelimit:", "#settimelimt:"}},
+     {"DataB/01_StageSetting.txt:9:14: image (boss label) 999 is not defined; "
+      "Image/DefineImage.txt defines 0 to 267",
+      "DataB/01_StageSetting.txt:10:1: unknown keyword 'settimelimt'; expected one of: setmapdata "
+      "setimageload setsoundload setmcspriteid setbgimageid setbgmusicid setstartpoint "
+      "setstagetitleid addboss seteventbefore seteventafter settimelimit setobjm_mo setobjm_sc "
+      "setobjm_sb setobjm_ec setobjm_eb setobjm_it setobjm_ef setobjm_ea setnextscene",
+      "DataB/01_StageSetting.txt:9:10: enemy type (boss) 900 is not defined; Object/Obj_EC.txt "
+      "defines 0 to 44"}},
     {"MotionAndTypeFileKeywords",
      {{"Motion/Drift.txt", "#stop:;", "#stopp:;"},
-      {"Object/Obj_EC.txt", "#setpatternmax:2;", "#setpatternmax:2;\r\n#setbse:1;"}},
+      {"Object/Obj_EC.txt", "#setpatternmax:45;", "#setpatternmax:45;\r\n#setbse:1;"}},
      {"Motion/Drift.txt:3:1: unknown keyword 'stopp'; the statement is ignored",
       "Object/Obj_EC.txt:4:1: unknown keyword 'setbse'; the statement is ignored"}},
 };

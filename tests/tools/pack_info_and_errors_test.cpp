@@ -51,6 +51,36 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return bytes;
 }
 
+// --help names the command's usage on standard output and exits 0, also
+// after other words; an unknown command's help is a usage error.
+TEST(PackHelpTest, EachCommandHasItsHelp) {
+  ScratchFolder folder;
+  struct Case {
+    std::vector<std::string> args;
+    std::string shows;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, "halvo-pack sound play IN..."},
+      {{"help"}, "Exit status"},
+      {{"image", "encode", "--help"}, "--codec dct|lapped|auto"},
+      {{"image", "decode", "--help"}, "--straight"},
+      {{"sound", "encode", "in.wav", "--help"}, "--joint-stereo"},
+      {{"sound", "decode", "--help"}, "OUT.wav"},
+      {{"sound", "play", "--help"}, "--seconds N"},
+      {{"info", "--help"}, "halvo-pack info FILE"},
+      {{"check", "--help"}, "FILE:LINE:COLUMN"},
+  };
+  for (const Case& c : cases) {
+    const auto result = RunPack(folder, c.args);
+    EXPECT_EQ(result.exitStatus, 0) << c.args[0];
+    EXPECT_NE(result.out.find(c.shows), std::string::npos) << c.args[0] << result.out;
+  }
+  const auto encode = RunPack(folder, {"image", "encode", "--help"});
+  EXPECT_EQ(encode.out.find("sound encode"), std::string::npos) << "only its own usage";
+  const auto unknown = RunPack(folder, {"image", "rotate", "--help"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+}
+
 TEST(PackInfoTest, ShowsHeaderRecordsTextsAndTags) {
   ScratchFolder folder;
   const std::string png = GreyPng(folder);

@@ -1,6 +1,7 @@
 #include "check_data.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "engine/core/file_object.h"
@@ -9,6 +10,7 @@
 #include "game/frame/services.h"
 #include "game/menus/story_scene.h"
 #include "game/scene/scene_catalogue.h"
+#include "game/stages/boss_stage_scene.h"
 #include "game/stages/stage_scene.h"
 #include "pack_args.h"
 
@@ -164,7 +166,7 @@ void DataChecker::CheckScene(int32_t number) {
     case SceneKind::Stage:
     case SceneKind::BossStage:
     case SceneKind::LastBattle:
-      CheckStage(file, entry->playerCharacter);
+      CheckStage(file, entry->playerCharacter, entry->kind);
       for (int32_t next : kFromStage) Schedule(next, "", {});
       break;
     case SceneKind::Event:
@@ -224,18 +226,31 @@ void DataChecker::CheckStory(const std::string& path, bool finale) {
 void DataChecker::CheckLeftBehind(CScene& scene) {
   for (const TypeReference& reference : typeReferences_) {
     if (reference.type.value < 0) continue;  // none (a stage title below 0 shows none)
-    const bool item = reference.family == kFamilyIt;
+    const char* what = reference.family == kFamilyIt   ? "item type"
+                       : reference.family == kFamilyEc ? "enemy type (boss)"
+                                                       : "effect type";
+    const char* definedBy = reference.family == kFamilyIt   ? "Object\\Obj_IT.txt"
+                             : reference.family == kFamilyEc ? "Object\\Obj_EC.txt"
+                                                             : "Object\\Obj_EF.txt";
     CheckId(reference.file, reference.type.at, reference.type.value,
-            scene.GetObjectManager(reference.family)->GetTypeCount(),
-            item ? "item type" : "effect type", item ? "Object\\Obj_IT.txt" : "Object\\Obj_EF.txt");
+            scene.GetObjectManager(reference.family)->GetTypeCount(), what, definedBy);
   }
   typeReferences_.clear();
 }
 
-void DataChecker::CheckStage(const std::string& path, int32_t character) {
+void DataChecker::CheckStage(const std::string& path, int32_t character, SceneKind kind) {
   report_.SetCurrentFile(path);
   typeReferences_.clear();
-  CStageScene stage(path.c_str(), character);
+  // Each kind reads its own keywords: a boss stage knows addboss, the last
+  // battle seteventmiddle and no map.
+  std::unique_ptr<CStageScene> scene;
+  if (kind == SceneKind::BossStage)
+    scene = std::make_unique<CBossStageScene>(path.c_str(), character);
+  else if (kind == SceneKind::LastBattle)
+    scene = std::make_unique<CLastBattleScene>(path.c_str());
+  else
+    scene = std::make_unique<CStageScene>(path.c_str(), character);
+  CStageScene& stage = *scene;
   stage.LoadSetting(path.c_str());
   CheckLeftBehind(stage);
   // Each map cell names an object type of its family's pool.
@@ -401,6 +416,12 @@ void DataChecker::CheckStatement(const EStreamWideString& arguments,
     typeReferences_.push_back({file, values[2], kFamilyIt});
     typeReferences_.push_back({file, values[3], kFamilyEf});
     typeReferences_.push_back({file, values[4], kFamilyEf});
+  } else if (keyword.Compare("addboss") == 0) {
+    const std::vector<Argument> values = ReadArguments(arguments, context, 2);
+    typeReferences_.push_back({file, values[0], kFamilyEc});
+    if (values[1].value >= 0)
+      CheckId(file, values[1].at, values[1].value, images_.GetCount(), "image (boss label)",
+              kImageListPath);
   } else if (keyword.Compare("setstagetitleid") == 0) {
     typeReferences_.push_back({file, first(), kFamilyEf});
   } else if (keyword.Compare("setmcspriteid") == 0) {

@@ -19,6 +19,7 @@
 #include "game/resources/image_table.h"
 #include "game/resources/sound_table.h"
 #include "game/scene/scene.h"
+#include "game/scene/scene_catalogue.h"
 
 namespace pack {
 
@@ -52,7 +53,7 @@ class DataChecker {
   // Queues a scene number once; byFile empty when the program names it.
   void Schedule(int32_t number, const std::string& byFile, CommandPosition at);
   void CheckScene(int32_t number);
-  void CheckStage(const std::string& path, int32_t character);
+  void CheckStage(const std::string& path, int32_t character, SceneKind kind);
   void CheckStory(const std::string& path, bool finale);
   void CheckEvent(const std::string& path);
   void CheckScreen(const std::string& typeFile, const char* imageList, const char* soundList);
@@ -78,7 +79,8 @@ class DataChecker {
   int32_t rectCount_ = 0;       // of the sprite pattern being read
   int32_t effectTypeCount_ = 0;  // of the scene whose event is read
   // References to item and effect types read since the last scene check:
-  // setetc's item type, shot-down effect, vanish effect; setstagetitleid.
+  // setetc's item type, shot-down effect, vanish effect; setstagetitleid;
+  // addboss's enemy type.
   struct TypeReference {
     std::string file;
     Argument type;

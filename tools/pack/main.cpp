@@ -23,6 +23,14 @@ namespace {
 
 int RunCommand(const std::vector<std::string>& words) {
   if (words.empty()) return pack::Usage("");
+  // "--help" anywhere: the help of the command it follows (its file
+  // arguments aside).
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != "--help" && words[i] != "-h") continue;
+    const size_t commandWords = words[0] == "image" || words[0] == "sound" ? 2 : 1;
+    const size_t end = i < commandWords ? i : commandWords;
+    return pack::Help(std::vector<std::string>(words.begin(), words.begin() + static_cast<long>(end)));
+  }
   const std::string command = words[0];
   if (command == "image" && words.size() >= 2) {
     const std::string action = words[1];
@@ -41,10 +49,7 @@ int RunCommand(const std::vector<std::string>& words) {
   }
   if (command == "check") return pack::RunCheck(std::vector<std::string>(words.begin() + 1, words.end()));
   if (command == "info") return pack::RunInfo(std::vector<std::string>(words.begin() + 1, words.end()));
-  if (command == "help" || command == "--help") {
-    pack::Usage("");
-    return pack::kExitOk;
-  }
+  if (command == "help") return pack::Help(std::vector<std::string>(words.begin() + 1, words.end()));
   return pack::Usage("unknown command " + command);
 }
 

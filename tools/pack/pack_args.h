@@ -44,5 +44,9 @@ void PrintError(const std::string& message);
 std::string EngineText(const char* message);
 // Prints the usage text to standard error; returns kExitUsage.
 int Usage(const std::string& problem);
+// --help: the usage of the command named by words (all of them when words
+// is empty) on standard output; kExitOk, or kExitUsage for an unknown
+// command.
+int Help(const std::vector<std::string>& words);
 
 }  // namespace pack

@@ -99,7 +99,7 @@ TEST_F(JoystickManagerPadsTest, TheLastPadPluggedInIsNumberOne) {
   EXPECT_FALSE(Down(2, 5));
 }
 
-TEST_F(JoystickManagerPadsTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNotSeen) {
+TEST_F(JoystickManagerPadsTest, UnpluggedPadReadsReleasedAndItsReplacementTakesItsNumber) {
   HeadlessPad& pad = Plug();
   ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
   CKeyTable* table = manager.CreateKeyTable();
@@ -112,14 +112,66 @@ TEST_F(JoystickManagerPadsTest, UnpluggedPadReadsReleasedAndPadsFoundLaterAreNot
   EXPECT_EQ(record.held, 1u << kButtonConfirm);
 
   pad.Unplug();
-  HeadlessPad& replacement = Plug();
-  replacement.SetButton(0, true);
   manager.PollJoysticks();
   table->BuildInputRecord(&record);
   EXPECT_EQ(record.held, 0);
   EXPECT_EQ(record.released, 1u << kButtonConfirm);
   EXPECT_EQ(manager.GetFirstJoystick()->result, platform::kInputUnplugged);
-  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 1) << "joysticks are listed once, at opening";
+
+  // Plugged in again between two polls: the same number, at once.
+  HeadlessPad& replacement = Plug();
+  replacement.SetButton(0, true);
+  manager.PollJoysticks();
+  table->BuildInputRecord(&record);
+  EXPECT_EQ(record.pressed, 1u << kButtonConfirm);
+  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 1);
+}
+
+// Pads plugged in while the game runs: the numbers of the pads there at
+// the start stay, a newcomer takes the place of an unplugged pad or joins
+// the end, and the first pad of a manager that had none is announced once.
+TEST_F(JoystickManagerPadsTest, PadsPluggedInWhileRunningKeepEveryNumber) {
+  HeadlessPad& a = Plug();  // enumerated first: number 2
+  HeadlessPad& b = Plug();  // enumerated last: number 1
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  EXPECT_FALSE(manager.TakeFirstJoystickArrival());
+
+  HeadlessPad& c = Plug();
+  c.SetButton(0, true);
+  b.SetButton(1, true);
+  a.SetButton(2, true);
+  manager.PollJoysticks();
+  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 3);
+  EXPECT_TRUE(Down(1, kJoystickInputFirstButton + 1));
+  EXPECT_TRUE(Down(2, kJoystickInputFirstButton + 2));
+  EXPECT_TRUE(Down(3, kJoystickInputFirstButton + 0));
+  EXPECT_FALSE(manager.TakeFirstJoystickArrival());
+
+  // Unplugging releases every input of that pad; its number waits for the
+  // next pad plugged in.
+  b.Unplug();
+  manager.PollJoysticks();
+  EXPECT_FALSE(Down(1, kJoystickInputFirstButton + 1));
+  HeadlessPad& d = Plug();
+  d.SetButton(3, true);
+  manager.PollJoysticks();
+  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 3);
+  EXPECT_TRUE(Down(1, kJoystickInputFirstButton + 3));
+  EXPECT_TRUE(Down(3, kJoystickInputFirstButton + 0));
+}
+
+TEST_F(JoystickManagerPadsTest, TheFirstPadOfAManagerWithoutAnyIsAnnouncedOnce) {
+  ASSERT_EQ(manager.Open(1000, 100), kJoyStickOpened);
+  ASSERT_EQ(JoyStickManager::GetJoystickCount(), 0);
+  manager.PollJoysticks();
+  EXPECT_FALSE(manager.TakeFirstJoystickArrival());
+  HeadlessPad& pad = Plug();
+  pad.SetAxis(JoystickAxis::kY, 32767);
+  manager.PollJoysticks();
+  EXPECT_EQ(JoyStickManager::GetJoystickCount(), 1);
+  EXPECT_TRUE(Down(1, kJoystickInputDown));
+  EXPECT_TRUE(manager.TakeFirstJoystickArrival());
+  EXPECT_FALSE(manager.TakeFirstJoystickArrival());
 }
 
 }  // namespace

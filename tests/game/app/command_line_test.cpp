@@ -71,17 +71,67 @@ TEST(CommandLine, RejectsBadArguments) {
       {"--screenshot", "x:a.png"},
       {"--screenshot", "5:"},
       {"--windowed", "--fullscreen"},
-      {"--fast"},  // needs --headless
       {"--data", ""},
       {"--crash", "segv"},
       {"--crash"},
       {"--audio-out"},
+      {"--scale", "0"},
+      {"--scale", "9"},
+      {"--scaling", "blurry"},
+      {"--fullscreen-mode", "borderless"},
+      {"--vsync", "yes"},
+      {"--volume", "101"},
+      {"--audio-latency", "3"},
+      {"--screenshot-key", "F25"},
+      {"--settings", ""},
+      {"--display"},
   };
   for (const auto& args : bad) {
     RunOptions o;
     std::string error;
     EXPECT_FALSE(Parse(args, &o, &error)) << args[0];
     EXPECT_FALSE(error.empty()) << args[0];
+  }
+}
+
+TEST(CommandLine, SettingOptionsAreKeptInOrderForTheSettings) {
+  RunOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--scale", "2", "--scaling", "smooth", "--fullscreen-mode", "exclusive",
+                     "--display", "1", "--vsync", "off", "--screenshot-key", "f11",
+                     "--audio-device", "USB Audio", "--audio-latency", "40", "--volume", "35",
+                     "--scale", "3", "--settings", "my.ini", "--version"},
+                    &o, &error))
+      << error;
+  EXPECT_EQ(o.settingsFile, "my.ini");
+  EXPECT_TRUE(o.version);
+  ASSERT_EQ(o.settingOverrides.size(), 10u);
+  EXPECT_EQ(o.settingOverrides.front(), (std::pair<std::string, std::string>{"window.scale", "2"}));
+  EXPECT_EQ(o.settingOverrides.back(), (std::pair<std::string, std::string>{"window.scale", "3"}));
+}
+
+// --help must not fall behind the parser: every option it takes is listed.
+TEST(CommandLine, UsageTextNamesEveryOption) {
+  const std::string usage = kUsageText;
+  std::vector<std::string> options = {"--data", "--headless", "--fast", "--frames", "--scene",
+                                      "--input", "--screenshot", "--windowed", "--fullscreen",
+                                      "--audio-out", "--record", "--state-hash", "--scene-log",
+                                      "--crash", "--settings", "--help", "--version"};
+  for (const SettingOption& option : SettingOptions()) options.push_back(option.option);
+  for (const std::string& option : options) {
+    // Listed where the descriptions are, not only inside a longer name.
+    bool listed = false;
+    for (size_t at = usage.find("\n  " + option); at != std::string::npos && !listed;
+         at = usage.find("\n  " + option, at + 1)) {
+      const char after = usage[at + 3 + option.size()];
+      listed = after == ' ' || after == ',';
+    }
+    listed = listed || usage.find(", " + option + " ") != std::string::npos;
+    EXPECT_TRUE(listed) << option;
+    RunOptions o;
+    std::string error;
+    Parse({option.c_str()}, &o, &error);
+    EXPECT_EQ(error.find("unknown argument"), std::string::npos) << option;
   }
 }
 

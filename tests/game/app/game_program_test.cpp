@@ -287,6 +287,88 @@ TEST_F(GameProgramTest, AVirtualJoystickRunAndItsRecordedInputGiveTheSameRecords
   }
 }
 
+// Presses the screenshot key (F12) on its third update, twice in a row
+// the second time as a repeat, which saves nothing more.
+class ScreenshotKeyScene : public PaintingScene {
+ public:
+  int Update(bool uncovered, const InputRecord& input) override {
+    auto& windows =
+        static_cast<platform::HeadlessWindowSystem&>(platform::Backend::Get().Windows());
+    if (GetFrameCounter() == 2) {
+      windows.InjectKeyDown(0x7B);
+      windows.InjectKeyDown(0x7B, /*repeat=*/true);
+    }
+    return PaintingScene::Update(uncovered, input);
+  }
+};
+
+TEST_F(GameProgramTest, TheScreenshotKeySavesTheFrameAsTheScreenshotOptionDoes) {
+  RegisterSceneFactory(SceneKind::Title, [](const SceneCatalogueEntry&) -> CScene* {
+    return new ScreenshotKeyScene;
+  });
+  RunSettings settings;
+  settings.screenshotFolder = (dir / "shots").string();
+  options.frameLimit = 8;
+  // The key goes down during the pass after frame 3's drawing; the picture
+  // it saves is the next one drawn, frame 4's.
+  for (int frame = 3; frame <= 6; ++frame)
+    options.screenshots.push_back({static_cast<uint64_t>(frame),
+                                   (dir / ("option" + std::to_string(frame) + ".png")).string()});
+  ASSERT_EQ(RunGameProgram(options, settings), 0);
+  std::vector<fs::path> saved;
+  for (const auto& entry : fs::directory_iterator(dir / "shots")) saved.push_back(entry.path());
+  ASSERT_EQ(saved.size(), 1u);
+  const std::string name = saved[0].filename().string();
+  ASSERT_EQ(name.rfind("halvo-", 0), 0u) << name;
+  const size_t f = name.rfind("-f");
+  ASSERT_NE(f, std::string::npos) << name;
+  const int frame = std::stoi(name.substr(f + 2));
+  ASSERT_GE(frame, 3) << name;
+  ASSERT_LE(frame, 6) << name;
+  auto bytes = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(bytes(saved[0]), bytes(dir / ("option" + std::to_string(frame) + ".png")));
+  const auto& windows =
+      static_cast<platform::HeadlessWindowSystem&>(platform::Backend::Get().Windows());
+  EXPECT_EQ(windows.LastNote(), "Screenshot saved: " + name);
+}
+
+// Plugs a pad in on its fifth update (none was there at the start), then
+// holds its hat down and lets go.
+class HotPlugScene : public PaintingScene {
+ public:
+  static std::unique_ptr<platform::HeadlessPad> pad;
+  int Update(bool uncovered, const InputRecord& input) override {
+    switch (GetFrameCounter()) {
+      case 4: pad = std::make_unique<platform::HeadlessPad>(); break;
+      case 5: pad->SetHat(platform::kHatDown); pad->SetButton(0, true); break;
+      case 7: pad->Unplug(); break;
+      default: break;
+    }
+    return PaintingScene::Update(uncovered, input);
+  }
+};
+std::unique_ptr<platform::HeadlessPad> HotPlugScene::pad;
+
+TEST_F(GameProgramTest, APadPluggedInWhileRunningGetsTheKeyAssignment) {
+  RegisterSceneFactory(SceneKind::Title, [](const SceneCatalogueEntry&) -> CScene* {
+    return new HotPlugScene;
+  });
+  options.frameLimit = 11;
+  ASSERT_EQ(RunGameProgram(options), 0);
+  HotPlugScene::pad.reset();
+  const auto& inputs = PaintingScene::inputs;
+  ASSERT_EQ(inputs.size(), 10u);
+  for (size_t i = 0; i <= 5; ++i) EXPECT_EQ(inputs[i].held, 0) << i;
+  // Set on update 5, read from the next frame's input on.
+  EXPECT_EQ(inputs[6].held, (1 << kButtonDown) | (1 << kButtonConfirm));
+  EXPECT_EQ(inputs[7].held, (1 << kButtonDown) | (1 << kButtonConfirm));
+  EXPECT_EQ(inputs[8].released, (1 << kButtonDown) | (1 << kButtonConfirm));
+  EXPECT_EQ(inputs[9].held, 0);
+}
+
 TEST_F(GameProgramTest, AMissingInputFileFailsBeforeAnythingRuns) {
   options.inputFile = (dir / "missing.bin").string();
   EXPECT_EQ(RunGameProgram(options), 1);
