@@ -1,9 +1,11 @@
 // The block-transform image codecs against libjpeg-turbo on three generated
 // 640×480 pictures (photo-like smooth noise, gradients, sprite art over
-// black). First a markdown table of file size and PSNR at several
-// qualities for transformation 1 (cosine), 5 (lapped) and JPEG at the same
-// quality and chroma sampling, with the size ratio at equal PSNR; then the
-// decoding speed of all three at 4:4:4 and 4:2:0 (quality 75).
+// black). First markdown tables (encoder effort fast, then max) of file
+// size and PSNR at several qualities for transformation 1 (cosine), 5
+// (lapped) and JPEG at the same quality and chroma sampling, with the size
+// ratio at equal PSNR; then the encoding speed of both transformations at
+// both efforts (photo, quality 75), each beside libjpeg-turbo at the quality
+// of equal PSNR, and the decoding speed of all three at 4:4:4 and 4:2:0.
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -109,9 +111,11 @@ struct Coded {
   std::vector<uint8_t> bytes;
 };
 
-Coded EncodeOurs(const Picture& p, uint32_t transformation, uint32_t sampling, int quality) {
+Coded EncodeOurs(const Picture& p, uint32_t transformation, uint32_t sampling, int quality,
+                 EncodeEffort effort = EncodeEffort::kMax) {
   Coded c;
   BlockTransformOptions options;
+  options.effort = effort;
   options.transformation = transformation;
   options.sampling = sampling;
   options.quality = quality;
@@ -131,15 +135,16 @@ std::vector<uint8_t> DecodeOurs(const Coded& c, QUVRADecoder& decoder, PXLImageI
   return out;
 }
 
-std::vector<uint8_t> EncodeJpeg(const Picture& p, uint32_t sampling, int quality) {
-  tjhandle handle = tjInitCompress();
+std::vector<uint8_t> EncodeJpeg(const Picture& p, uint32_t sampling, int quality,
+                                tjhandle kept = nullptr) {
+  tjhandle handle = kept != nullptr ? kept : tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   tjCompress2(handle, p.bgr.data(), kWidth, kWidth * 3, kHeight, TJPF_BGR, &jpeg, &size,
               sampling == kChromaFull ? TJSAMP_444 : TJSAMP_420, quality, TJFLAG_ACCURATEDCT);
   std::vector<uint8_t> out(jpeg, jpeg + size);
   tjFree(jpeg);
-  tjDestroy(handle);
+  if (kept == nullptr) tjDestroy(handle);
   return out;
 }
 
@@ -181,7 +186,8 @@ std::vector<Picture>& Pictures() {
   return pictures;
 }
 
-void PrintQualityTable() {
+void PrintQualityTable(EncodeEffort effort) {
+  std::printf("\nEffort %s:\n\n", effort == EncodeEffort::kFast ? "fast" : "max");
   std::printf("| picture | sampling | quality | cosine bytes | cosine PSNR | lapped bytes | lapped PSNR | "
               "JPEG bytes | JPEG PSNR | cosine / JPEG size at equal PSNR | lapped / JPEG |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -199,7 +205,8 @@ void PrintQualityTable() {
       for (int quality : {30, 50, 75, 90, 95}) {
         Point ours[2];
         for (int t = 0; t < 2; t++) {
-          const Coded coded = EncodeOurs(p, t == 0 ? kBlockTransformDct : kBlockTransformLapped, sampling, quality);
+          const Coded coded = EncodeOurs(p, t == 0 ? kBlockTransformDct : kBlockTransformLapped,
+                                         sampling, quality, effort);
           QUVRADecoder decoder;
           decoder.Initialize(coded.info);
           const auto decoded = DecodeOurs(coded, decoder, image);
@@ -219,6 +226,90 @@ void PrintQualityTable() {
   ReleaseImage(image);
   tjDestroy(jpegDecoder);
   std::fflush(stdout);
+}
+
+// The PSNR of a picture coded by us at a quality, and the JPEG quality
+// whose PSNR comes closest to it (for timing the two at equal quality).
+struct EqualQuality {
+  double psnr;
+  int jpegQuality;
+  double jpegPsnr;
+};
+EqualQuality FindEqualQuality(const Picture& p, uint32_t transformation, uint32_t sampling,
+                              int quality, EncodeEffort effort) {
+  const Coded coded = EncodeOurs(p, transformation, sampling, quality, effort);
+  PXLImageInfo* image = CreateImageBuffer(kPXLFormatColor, kWidth, kHeight, 32, 0);
+  QUVRADecoder decoder;
+  decoder.Initialize(coded.info);
+  EqualQuality equal{Psnr(p, DecodeOurs(coded, decoder, image).data()), 0, 0};
+  ReleaseImage(image);
+  tjhandle jpegDecoder = tjInitDecompress();
+  std::vector<uint8_t> bgrx(static_cast<size_t>(kWidth) * kHeight * 4);
+  double nearest = INFINITY;
+  for (int q = 1; q <= 100; q++) {
+    DecodeJpeg(jpegDecoder, EncodeJpeg(p, sampling, q), bgrx.data());
+    const double psnr = Psnr(p, bgrx.data());
+    if (std::abs(psnr - equal.psnr) < nearest) {
+      nearest = std::abs(psnr - equal.psnr);
+      equal.jpegQuality = q;
+      equal.jpegPsnr = psnr;
+    }
+  }
+  tjDestroy(jpegDecoder);
+  return equal;
+}
+
+// Encoding: ours as halvo-pack codes (whole picture to frame bytes).
+void BM_EncodeOurs(benchmark::State& state, uint32_t transformation, uint32_t sampling,
+                   int quality, EncodeEffort effort, double psnr) {
+  const Picture& p = Pictures()[0];
+  Coded coded;
+  for (auto _ : state) {
+    coded = EncodeOurs(p, transformation, sampling, quality, effort);
+    benchmark::DoNotOptimize(coded.bytes.data());
+  }
+  state.counters["MP/s"] =
+      benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(coded.bytes.size());
+  state.counters["PSNR"] = psnr;
+}
+
+void BM_EncodeJpeg(benchmark::State& state, uint32_t sampling, int quality, double psnr) {
+  const Picture& p = Pictures()[0];
+  tjhandle handle = tjInitCompress();
+  std::vector<uint8_t> jpeg;
+  for (auto _ : state) {
+    jpeg = EncodeJpeg(p, sampling, quality, handle);
+    benchmark::DoNotOptimize(jpeg.data());
+  }
+  tjDestroy(handle);
+  state.counters["MP/s"] =
+      benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(jpeg.size());
+  state.counters["PSNR"] = psnr;
+}
+
+// Encoders of the photo at quality 75, each beside libjpeg-turbo at the
+// quality whose PSNR is nearest to that encoder's.
+void RegisterEncodeBenchmarks() {
+  for (uint32_t sampling : {kChromaFull, kChromaHalf}) {
+    const std::string s = sampling == kChromaFull ? "444" : "420";
+    for (uint32_t transformation : {kBlockTransformDct, kBlockTransformLapped}) {
+      for (EncodeEffort effort : {EncodeEffort::kFast, EncodeEffort::kMax}) {
+        const EqualQuality equal = FindEqualQuality(Pictures()[0], transformation, sampling, 75, effort);
+        const std::string name = std::string(transformation == kBlockTransformDct ? "cosine" : "lapped") +
+                                 (effort == EncodeEffort::kFast ? "-fast" : "-max");
+        benchmark::RegisterBenchmark(("encode/" + name + "/photo/" + s + "/q75").c_str(), BM_EncodeOurs,
+                                     transformation, sampling, 75, effort, equal.psnr)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("encode/libjpeg-turbo/photo/" + s + "/q" +
+                                      std::to_string(equal.jpegQuality) + " (PSNR of " + name + ")")
+                                         .c_str(),
+                                     BM_EncodeJpeg, sampling, equal.jpegQuality, equal.jpegPsnr)
+            ->Unit(benchmark::kMillisecond);
+      }
+    }
+  }
 }
 
 void BM_DecodeOurs(benchmark::State& state, uint32_t transformation, uint32_t sampling) {
@@ -259,7 +350,7 @@ void BM_DecodeJpeg(benchmark::State& state, uint32_t sampling) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --speed-only leaves out the quality table.
+  // --speed-only leaves out the quality tables.
   bool table = true;
   for (int i = 1; i < argc; i++) {
     if (std::strcmp(argv[i], "--speed-only") == 0) {
@@ -270,7 +361,11 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
-  if (table) PrintQualityTable();
+  if (table) {
+    PrintQualityTable(EncodeEffort::kFast);
+    PrintQualityTable(EncodeEffort::kMax);
+  }
+  RegisterEncodeBenchmarks();
   for (uint32_t sampling : {kChromaFull, kChromaHalf}) {
     const std::string s = sampling == kChromaFull ? "444" : "420";
     benchmark::RegisterBenchmark(("cosine/photo/" + s).c_str(), BM_DecodeOurs, kBlockTransformDct, sampling);

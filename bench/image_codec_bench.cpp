@@ -205,6 +205,12 @@ struct Row {
   size_t pngDefault = 0, png9 = 0;
   double pngSpeed = 0;
 };
+// Encoding speed (MP/s) and bytes by "coder|picture".
+std::map<std::string, std::pair<double, double>>& EncodeSpeeds() {
+  static std::map<std::string, std::pair<double, double>> speeds;
+  return speeds;
+}
+
 std::map<std::string, Row>& Results() {
   static std::map<std::string, Row> results;
   return results;
@@ -244,6 +250,55 @@ void BM_DecodePng(benchmark::State& state, size_t pictureIndex) {
   state.counters["bytes"] = static_cast<double>(file.size());
 }
 
+// Encoding as halvo-pack does by default (Huffman code, blocking degree 4)
+// at the given effort, against libpng at level 6 (zlib's default) below.
+void BM_Encode(benchmark::State& state, size_t pictureIndex, EncodeEffort effort) {
+  const Picture& p = Pictures()[pictureIndex];
+  LosslessEncodeOptions options;
+  options.effort = effort;
+  const LosslessSourcePicture source{p.formatType, kWidth, kHeight, p.bits, p.pixels.data(),
+                                     kWidth * p.bits / 8};
+  Coded coded;
+  for (auto _ : state) {
+    if (EncodeLosslessImage(source, options, &coded.info, &coded.frame) != 0) std::abort();
+    benchmark::DoNotOptimize(coded.frame.data());
+  }
+  // Every encoding is decoded once and compared, so a fast but wrong
+  // encoder cannot look good here.
+  PXLImageInfo* image = CreateImageBuffer(p.formatType, kWidth, kHeight, 32, 0);
+  QUVRADecoder decoder;
+  QUVRAMemoryContext context(coded.frame);
+  if (decoder.Initialize(coded.info) != 0 || decoder.DecodeImage(image, &context, 0) != 0) {
+    state.SkipWithError("the encoding does not decode");
+  }
+  FlipImage(image);
+  const int bpp = p.bits / 8;
+  for (int y = 0; y < kHeight; y++) {
+    for (int x = 0; x < kWidth; x++) {
+      if (std::memcmp(&image->lineTable[y][4 * x], &p.pixels[(static_cast<size_t>(y) * kWidth + x) * bpp],
+                      static_cast<size_t>(bpp)) != 0) {
+        state.SkipWithError("the encoding does not decode to the picture");
+        y = kHeight;
+        break;
+      }
+    }
+  }
+  ReleaseImage(image);
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(coded.frame.size());
+}
+
+void BM_EncodePng(benchmark::State& state, size_t pictureIndex, int level) {
+  const Picture& p = Pictures()[pictureIndex];
+  std::vector<uint8_t> file;
+  for (auto _ : state) {
+    file = EncodePng(p, level);
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(kWidth * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+
 // Keeps the speed of every finished run for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
@@ -256,6 +311,11 @@ class TableReporter : public benchmark::ConsoleReporter {
         const std::string& picture = Pictures()[i].name;
         if (name.find("/" + picture + "/") == std::string::npos) continue;
         Row& row = Results()[picture];
+        if (name.rfind("encode/", 0) == 0) {
+          EncodeSpeeds()[name.substr(name.find('/', 7) + 1 + picture.size() + 1) + "|" + picture] =
+              {speed, run.counters.at("bytes")};
+          continue;
+        }
         if (name.rfind("png/", 0) == 0) row.pngSpeed = speed;
         for (size_t c = 0; c < std::size(kCodes); c++) {
           if (name.find(kCodes[c].name) != std::string::npos) row.speed[c] = speed;
@@ -277,6 +337,15 @@ void PrintTable() {
                 row.pngSpeed);
     std::printf("| %s | PNG, level 9 | %zu | |\n", p.name.c_str(), row.png9);
   }
+  std::printf("\n| picture | fast MP/s | fast bytes | max MP/s | max bytes | PNG level 6 MP/s | PNG bytes | "
+              "fast ÷ PNG speed |\n|---|---:|---:|---:|---:|---:|---:|---:|\n");
+  for (const Picture& p : Pictures()) {
+    auto& speeds = EncodeSpeeds();
+    const auto fast = speeds["fast|" + p.name], max = speeds["max|" + p.name],
+               png = speeds["png-6|" + p.name];
+    std::printf("| %s | %.1f | %.0f | %.1f | %.0f | %.1f | %.0f | %.2f |\n", p.name.c_str(), fast.first,
+                fast.second, max.first, max.second, png.first, png.second, fast.first / png.first);
+  }
 }
 
 }  // namespace
@@ -290,6 +359,18 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark(("png/" + picture + "/default").c_str(), BM_DecodePng, i)
+        ->Unit(benchmark::kMillisecond);
+  }
+  // Encoding, one picture after the other, each coder beside its peer.
+  for (size_t i = 0; i < Pictures().size(); i++) {
+    const std::string picture = Pictures()[i].name;
+    benchmark::RegisterBenchmark(("encode/halvo/" + picture + "/fast").c_str(), BM_Encode, i,
+                                 EncodeEffort::kFast)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("encode/png/" + picture + "/png-6").c_str(), BM_EncodePng, i, 6)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("encode/halvo/" + picture + "/max").c_str(), BM_Encode, i,
+                                 EncodeEffort::kMax)
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);

@@ -21,7 +21,8 @@ FONT_PATH = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"
 
 MENU_ITEMS = ["GAME START", "ANOTHER ROUTE", "KEY CONFIG", "HOW TO PLAY", "EXIT"]
 MENU_CELL = (190, 26)
-KEY_ROWS = ["SHOT / CONFIRM", "SWORD", "NEXT WEAPON", "PREVIOUS WEAPON", "PAUSE"]
+# The functions of logical buttons 4 (Z on the keyboard), 5 (X), 6, 7 and 15.
+KEY_ROWS = ["STRIKE / CONFIRM", "SHOT", "NEXT WEAPON", "PREVIOUS WEAPON", "PAUSE"]
 KEY_ROW_Y = [128, 168, 208, 248, 288, 368, 408]
 
 

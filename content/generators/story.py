@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the pictures of the sample game's story scenes and of the
-instructions event: two story backgrounds, the message window and the eight
-instruction pages. Written beside the other content sources; the content
+instructions event: the story backgrounds of both routes' two chapters, the
+finale's two pictures, the message window and the eight instruction pages. Written beside the other content sources; the content
 build turns them into game files. Run again after changing a picture here.
 """
 import os
@@ -35,17 +35,44 @@ def mountains(picture, colour):
     draw.polygon(points, fill=colour)
 
 
-def story_background(route):
-    if route == 0:
-        picture = gradient((640, 480), (8, 10, 40), (220, 120, 60))
-        stars(picture, 7, 120)
-        skyline(picture, (20, 16, 30), 11)
-        caption = "第一章　旅立ちの朝"
-    else:
-        picture = gradient((640, 480), (10, 40, 50), (120, 200, 170))
-        stars(picture, 3, 60)
-        mountains(picture, (16, 40, 36))
-        caption = "第一章　もうひとつの道"
+def tower(picture, colour):
+    draw = ImageDraw.Draw(picture)
+    draw.rectangle([0, 400, 640, 480], fill=colour)
+    draw.polygon([(280, 400), (300, 120), (340, 120), (360, 400)], fill=colour)
+    draw.rectangle([290, 100, 350, 124], fill=colour)
+    for y in range(160, 380, 44):
+        draw.rectangle([314, y, 326, y + 16], fill=(255, 210, 120))
+
+
+def moon(picture, centre, radius, colour):
+    draw = ImageDraw.Draw(picture)
+    x, y = centre
+    draw.ellipse([x - radius, y - radius, x + radius, y + radius], fill=colour)
+
+
+# (top colour, bottom colour, star seed, stars, scenery, caption) of each story picture.
+STORY_PICTURES = {
+    "Route0": ((8, 10, 40), (220, 120, 60), 7, 120, lambda p: skyline(p, (20, 16, 30), 11),
+               "第一章　旅立ちの朝"),
+    "Route1": ((10, 40, 50), (120, 200, 170), 3, 60, lambda p: mountains(p, (16, 40, 36)),
+               "第一章　もうひとつの道"),
+    "Route0Chapter2": ((30, 20, 60), (240, 150, 90), 13, 90, lambda p: tower(p, (24, 18, 36)),
+                       "第二章　塔の上で"),
+    "Route1Chapter2": ((20, 50, 80), (200, 220, 190), 5, 40, lambda p: mountains(p, (30, 60, 50)),
+                       "第二章　風の峠"),
+    "Finale": ((4, 6, 24), (60, 40, 110), 17, 200,
+               lambda p: (moon(p, (500, 130), 46, (250, 240, 200)), skyline(p, (12, 10, 24), 29)),
+               "終章　ふたつの道"),
+    "LastBattle": ((40, 0, 10), (200, 40, 30), 19, 30, lambda p: tower(p, (20, 6, 10)),
+                   "最後の戦いへ"),
+}
+
+
+def story_background(name):
+    top, bottom, seed, count, scenery, caption = STORY_PICTURES[name]
+    picture = gradient((640, 480), top, bottom)
+    stars(picture, seed, count)
+    scenery(picture)
     draw = ImageDraw.Draw(picture)
     centred(draw, 60, caption, 36, (255, 255, 255), outline=(0, 0, 0))
     return picture
@@ -152,8 +179,8 @@ PAGES = [
 def main():
     os.makedirs(STORY_DIR, exist_ok=True)
     os.makedirs(LECTURE_DIR, exist_ok=True)
-    for route in (0, 1):
-        story_background(route).save(os.path.join(STORY_DIR, f"Route{route}.png"))
+    for name in STORY_PICTURES:
+        story_background(name).save(os.path.join(STORY_DIR, f"{name}.png"))
     window_picture().save(os.path.join(STORY_DIR, "Window.png"))
     for number, (heading, drawing) in enumerate(PAGES):
         page(number, heading, drawing).save(os.path.join(LECTURE_DIR, f"Page{number}.png"))

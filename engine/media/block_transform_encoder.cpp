@@ -11,6 +11,7 @@
 #include "engine/media/block_transform_encoder_rdo.h"
 #include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_quantiser.h"
+#include "engine/media/block_transform_quick.h"
 #include "engine/media/block_transform_reconstruction.h"
 #include "engine/media/colour_reduction.h"
 #include "engine/media/block_transform_smoothing_choice.h"
@@ -58,7 +59,7 @@ struct Geometry {
 // The colour differences at half resolution: per macroblock the 8×8 blocks
 // whose enlargement comes closest to the 16×16 values (least squares),
 // then refined against the colours the decoder makes of them.
-void HalveColourDifferences(const Plane colours[3], Plane* u, Plane* v) {
+void HalveColourDifferences(const Plane colours[3], bool refine, Plane* u, Plane* v) {
   const ColourDifferenceReduction& reduction = GetColourDifferenceReduction();
   Plane halves[2];
   Plane* fulls[2] = {u, v};
@@ -76,11 +77,12 @@ void HalveColourDifferences(const Plane colours[3], Plane* u, Plane* v) {
         reduction.Reduce(area, blocks[c]);
       }
       for (int c = 0; c < 3; c++) {
+        if (!refine) break;
         for (uint32_t y = 0; y < 16; y++) {
           for (uint32_t x = 0; x < 16; x++) wanted[c][16 * y + x] = colours[c].At(16 * bx + x, 16 * by + y);
         }
       }
-      RefineColourDifferences(wanted[0], wanted[1], wanted[2], blocks[0], blocks[1]);
+      if (refine) RefineColourDifferences(wanted[0], wanted[1], wanted[2], blocks[0], blocks[1]);
       for (int c = 0; c < 2; c++) {
         for (uint32_t y = 0; y < 8; y++) {
           for (uint32_t x = 0; x < 8; x++) halves[c].At(8 * bx + x, 8 * by + y) = blocks[c][8 * y + x];
@@ -93,14 +95,15 @@ void HalveColourDifferences(const Plane colours[3], Plane* u, Plane* v) {
 }
 
 // The channels in coded row order, padded to whole macroblocks by
-// repeating the last column and row. Colour pictures also keep blue, green
-// and red for aiming the luminance later.
+// repeating the last column and row. Colour pictures coded thoroughly also
+// keep blue, green and red for aiming the luminance later.
 void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bottomUp,
-                 bool halfChroma, const Geometry& g, Plane planes[4], Plane colours[3]) {
+                 bool halfChroma, bool thorough, const Geometry& g, Plane planes[4],
+                 Plane colours[3]) {
   const uint32_t width = g.pictureAcross * 16, height = g.pictureDown * 16;
   for (uint32_t c = 0; c < channels; c++) {
     planes[c] = Plane{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
-    if (channels > 1 && c < 3) colours[c] = planes[c];
+    if (thorough && channels > 1 && c < 3) colours[c] = planes[c];
   }
   const uint32_t bytes = static_cast<uint32_t>(picture.bitsPerPixel) / 8;
   for (uint32_t y = 0; y < height; y++) {
@@ -113,14 +116,16 @@ void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bo
         planes[0].At(x, y) = p[0];
         continue;
       }
-      for (uint32_t c = 0; c < 3; c++) colours[c].At(x, y) = p[c];
+      if (thorough) {
+        for (uint32_t c = 0; c < 3; c++) colours[c].At(x, y) = p[c];
+      }
       ConvertFromColour(p[0], p[1], p[2], &planes[0].At(x, y), &planes[1].At(x, y),
                         &planes[2].At(x, y));
       if (channels == 4) planes[3].At(x, y) = p[3];
     }
   }
   if (halfChroma && channels >= 3) {
-    HalveColourDifferences(colours, &planes[1], &planes[2]);
+    HalveColourDifferences(colours, thorough, &planes[1], &planes[2]);
   }
 }
 
@@ -269,11 +274,12 @@ void RelaxClampedSamples(int8_t levels[64], const uint16_t multipliers[64], floa
 }
 
 // Scales and levels of the blocks of one quantisation table in every coded
-// macroblock (DC levels not predicted yet), with the wanted coded values.
+// macroblock (DC levels not predicted yet), with the wanted coded values;
+// the fast effort (not thorough) quantises straight and leaves wanted alone.
 void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, const Plane planes[4],
                          const std::vector<float> transformed[4], const QuantiserTables& tables,
                          uint8_t table, BlockTransformFrame* frame, std::vector<int8_t>* levels,
-                         std::vector<float>* wanted) {
+                         std::vector<float>* wanted, bool thorough) {
   const uint32_t B = layout.blocks;
   std::vector<float> zigzag(64 * B);
   for (uint32_t i = 0; i < g.codedDown; i++) {
@@ -295,10 +301,18 @@ void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, cons
       }
       if (count == 0) continue;
       int8_t values[16 * 64];
+      int8_t* out = &(*levels)[static_cast<size_t>(n) * 64 * B];
+      if (!thorough) {
+        frame->scales[2 * n + table] = QuantiseBlocksQuickly(
+            blocks, count, tables.entries[table], tables.baseScale[table], values);
+        for (uint32_t c = 0; c < count; c++) {
+          for (uint32_t k = 0; k < 64; k++) out[k * B + members[c]] = values[64 * c + k];
+        }
+        continue;
+      }
       frame->scales[2 * n + table] =
           QuantiseBlocks(blocks, count, tables.entries[table], tables.baseScale[table],
                          tables.gains, values);
-      int8_t* out = &(*levels)[static_cast<size_t>(n) * 64 * B];
       float* wantedOut = &(*wanted)[static_cast<size_t>(n) * 64 * B];
       uint16_t multipliers[64];
       ComputeMultipliers(tables.entries[table], frame->scales[2 * n + table], multipliers);
@@ -404,6 +418,25 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   MacroblockLayout layout;
   if (!BuildMacroblockLayout(channels, options.sampling, &layout)) return 1;
 
+  QVIImageInfo& out = *info;
+  out = QVIImageInfo{};
+  out.codecVersion = kQVICodecVersion2;
+  out.transformation = options.transformation;
+  out.architecture = kQVIArchHuffman;
+  out.formatType = picture.formatType;
+  out.width = picture.width;
+  out.height = options.bottomUp ? picture.height : -picture.height;
+  out.bitsPerPixel = infoBits;
+  out.chromaSampling = options.sampling;
+  out.blockingDegree = kBlockTransformDegree;
+
+  const bool thorough = options.effort == EncodeEffort::kMax;
+  if (!thorough && options.transformation == kBlockTransformDct) {
+    *coded = BlockTransformFrame{};
+    EncodeCosineFrameQuickly(picture, options, layout, coded);
+    return 0;
+  }
+
   Geometry g{};
   g.pictureAcross = (static_cast<uint32_t>(picture.width) + 15) >> 4;
   g.pictureDown = (static_cast<uint32_t>(picture.height) + 15) >> 4;
@@ -413,7 +446,7 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
 
   Plane planes[4];
   Plane colours[3];
-  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, g, planes, colours);
+  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, thorough, g, planes, colours);
   const QuantiserTables tables = BuildQuantiserTables(options.quality, options.transformation,
                                                       options.sampling == kChromaHalf);
   BlockTransformFrame& frame = *coded;
@@ -424,13 +457,13 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   frame.coefficients.assign(static_cast<size_t>(64) * layout.blocks * macroblocks, 0);
   std::vector<float> transformed[4];
   std::vector<int8_t> levels(frame.coefficients.size(), 0);
-  std::vector<float> wanted(frame.coefficients.size(), 0.0f);
+  std::vector<float> wanted(thorough ? frame.coefficients.size() : 0, 0.0f);
   LevelRefinement refinement = MakeRefinement(layout, g, tables, &frame);
   refinement.wanted = wanted.data();
   // The luminance and alpha from the planes; colour pictures aim the
   // luminance at the colours the decoder makes of the coded differences.
   auto codeTableZero = [&] {
-    if (channels >= 3) {
+    if (channels >= 3 && thorough) {
       PredictDcLevels(layout, !g.lapped, levels, &frame.coefficients);
       const ReconstructedPlane u =
           ReconstructChannel(frame, layout, 1, g.lapped, g.codedAcross, g.codedDown);
@@ -442,39 +475,26 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
       if (c == 1 || c == 2) continue;
       transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, false);
     }
-    QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame, &levels, &wanted);
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame, &levels, &wanted, thorough);
   };
   if (channels >= 3) {
     for (uint32_t c = 1; c <= 2; c++) {
       transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, true);
     }
-    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame, &levels, &wanted);
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame, &levels, &wanted, thorough);
   }
   codeTableZero();
   // Rates depend on everything coded before, so both tables are refined
   // together; changed colour differences then get their luminance aimed
   // and coded again.
   const std::vector<int8_t> before = levels;
-  RefineLevelsForRate(refinement, &levels);
+  if (thorough) RefineLevelsForRate(refinement, &levels);
   if (channels >= 3 && levels != before) {
     codeTableZero();
     refinement.tableMask = 1;
     RefineLevelsForRate(refinement, &levels);
   }
   PredictDcLevels(layout, !g.lapped, levels, &frame.coefficients);
-
-  QVIImageInfo out{};
-  out.codecVersion = kQVICodecVersion2;
-  out.transformation = options.transformation;
-  out.architecture = kQVIArchHuffman;
-  out.formatType = picture.formatType;
-  out.width = picture.width;
-  out.height = options.bottomUp ? picture.height : -picture.height;
-  out.bitsPerPixel = infoBits;
-  out.chromaSampling = options.sampling;
-  out.blockingDegree = kBlockTransformDegree;
-
-  *info = out;
   return 0;
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_tables.h"
+#include "engine/media/encode_effort.h"
 #include "engine/media/qvi_file.h"
 
 // The picture to code, top row first.
@@ -42,6 +43,9 @@ struct BlockTransformOptions {
   // transform and keep that frame (H2 = 1) when it weighs less in error and
   // bits. Off, a lapped picture always gets a lapped frame.
   bool cosineFrameAllowed = false;
+  // kFast: least-squares halved colour differences, levels straight from
+  // the quantiser, no rate pass, no coarser scales. kMax: everything above.
+  EncodeEffort effort = EncodeEffort::kMax;
 };
 
 // 0 on success; 1 for a picture or options the codecs do not take.

@@ -207,3 +207,35 @@ int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t 
     if (!clipped || scale >= limit) return static_cast<int8_t>(best);
   }
 }
+
+int8_t QuantiseBlocksQuickly(const float* const* blocks, uint32_t count, const uint8_t table[64],
+                             int8_t baseScale, int8_t* out) {
+  int32_t limit = std::min(baseScale + kScaleSearch, 127);
+  while (limit > baseScale && !MultipliersFit(table, limit)) limit--;
+  // The largest level each frequency needs at 8 × (q + 1), then the finest
+  // scale at which all of them fit a signed byte.
+  float largest = 0;
+  for (int k = 0; k < 64; k++) {
+    float biggest = 0;
+    for (uint32_t b = 0; b < count; b++) biggest = std::max(biggest, std::abs(blocks[b][k]));
+    largest = std::max(largest, biggest / (table[k] + 1.0f));
+  }
+  int32_t scale = baseScale;
+  while (scale < limit && largest / ScaleFactor(scale) > 127.5f) scale++;
+  uint16_t multipliers[64];
+  ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
+  float reciprocal[64];
+  for (int k = 0; k < 64; k++) reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+  // The nearest level; a higher frequency's level of 1 only when it gains
+  // more than its cost (kLevelCost squared steps), as in QuantiseBlocks.
+  constexpr float kLoneLevel = 0.5f * (1.0f + kLevelCost);
+  for (uint32_t b = 0; b < count; b++) {
+    for (int k = 0; k < 64; k++) {
+      const float t = blocks[b][k] * reciprocal[k];
+      float level = std::nearbyint(t);
+      if (k != 0 && std::abs(t) < kLoneLevel) level = 0;
+      out[64 * b + k] = static_cast<int8_t>(std::clamp(level, -128.0f, 127.0f));
+    }
+  }
+  return static_cast<int8_t>(scale);
+}

@@ -36,3 +36,9 @@ QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation, b
 // scale; the quantised values go to out (64 per block, zigzag order).
 int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t table[64],
                       int8_t baseScale, const float gains[64], int8_t* out);
+
+// The fast effort's quantiser: the finest scale from baseScale up at which
+// every level fits a signed byte, and each level rounded to the nearest
+// (a higher frequency's lone ±1 only where it gains more than it costs).
+int8_t QuantiseBlocksQuickly(const float* const* blocks, uint32_t count, const uint8_t table[64],
+                             int8_t baseScale, int8_t* out);

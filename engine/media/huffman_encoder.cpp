@@ -2,16 +2,26 @@
 
 namespace {
 
-// Writes the path from the root to a leaf.
+// Writes the path from the root to a leaf. The path is gathered from the
+// leaf upwards, 32 steps to a word; the words go out from the root's end.
 void PutPath(BitWriter& out, const QUVRAHuffmanTree& tree, uint32_t leaf) {
-  uint8_t bits[kHuffmanRoot + 1];
-  uint32_t depth = 0;
+  uint32_t words[(kHuffmanRoot + 31) / 32 + 1];
+  uint32_t count = 0, word = 0, length = 0;
   for (uint32_t node = leaf; node != kHuffmanRoot;) {
     const uint32_t parent = tree.nodes[node].parent;
-    bits[depth++] = static_cast<uint8_t>(node - tree.nodes[parent].childCode);
+    word |= (node - tree.nodes[parent].childCode) << length;
     node = parent;
+    if (++length == 32) {
+      words[count++] = word;
+      word = 0;
+      length = 0;
+    }
   }
-  while (depth > 0) out.PutBit(bits[--depth]);
+  if (length > 0) out.PutBits(word, length);
+  while (count > 0) {
+    count--;
+    out.PutBits(words[count], 32);
+  }
 }
 
 uint32_t Depth(const QUVRAHuffmanTree& tree, uint32_t leaf) {

@@ -151,16 +151,16 @@ void IntegrateLines(uint8_t* planes, uint32_t lines, uint32_t side, uint8_t* lef
 
 void DifferenceLines(uint8_t* planes, uint32_t lines, uint32_t side, uint8_t* left,
                      bool horizontal) {
+  // A copy of the line first, so that the subtraction runs over whole
+  // vectors.
+  uint8_t copy[kLosslessMaxSide];
   for (uint32_t line = 0; line < lines; line++) {
     uint8_t* p = planes + line * side;
-    uint8_t last = p[side - 1];
+    const uint8_t last = p[side - 1];
     if (horizontal) {
-      uint8_t previous = left[line];
-      for (uint32_t x = 0; x < side; x++) {
-        uint8_t value = p[x];
-        p[x] = static_cast<uint8_t>(value - previous);
-        previous = value;
-      }
+      std::memcpy(copy, p, side);
+      p[0] = static_cast<uint8_t>(copy[0] - left[line]);
+      for (uint32_t x = 1; x < side; x++) p[x] = static_cast<uint8_t>(copy[x] - copy[x - 1]);
     }
     left[line] = last;
   }
@@ -209,14 +209,16 @@ void DifferenceColumns(uint8_t* planes, uint32_t channels, uint32_t side, uint8_
   for (uint32_t c = 0; c < channels; c++) {
     uint8_t* plane = planes + c * side * side;
     uint8_t* slice = top + c * side;
-    for (uint32_t x = 0; x < side; x++) {
-      uint8_t previous = slice[x];
-      slice[x] = plane[(side - 1) * side + x];
-      for (uint32_t y = 0; y < side; y++) {
-        uint8_t value = plane[y * side + x];
-        plane[y * side + x] = static_cast<uint8_t>(value - previous);
-        previous = value;
-      }
+    // Line by line from the bottom, so that every line still subtracts the
+    // original line above it; the top slice then takes the last line.
+    uint8_t last[kLosslessMaxSide];
+    std::memcpy(last, plane + (side - 1) * side, side);
+    for (uint32_t y = side - 1; y > 0; y--) {
+      uint8_t* row = plane + y * side;
+      const uint8_t* above = row - side;
+      for (uint32_t x = 0; x < side; x++) row[x] = static_cast<uint8_t>(row[x] - above[x]);
     }
+    for (uint32_t x = 0; x < side; x++) plane[x] = static_cast<uint8_t>(plane[x] - slice[x]);
+    std::memcpy(slice, last, side);
   }
 }

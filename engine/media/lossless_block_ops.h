@@ -12,6 +12,8 @@ inline constexpr uint32_t kOpInterChannelMask = 0x0F;
 inline constexpr uint32_t kOpArrangementShift = 4;
 inline constexpr uint32_t kOpHorizontal = 0x40;
 inline constexpr uint32_t kOpVertical = 0x80;
+// The widest block the encoder's directions take (blocking degree 10).
+inline constexpr uint32_t kLosslessMaxSide = 1024;
 
 // Arrangement tables: symbol k of a block goes to block position table[k].
 // 0 channel by channel row by row, 1 channel by channel column by column,

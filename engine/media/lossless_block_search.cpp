@@ -66,6 +66,45 @@ void LosslessBlockCoder::Commit(const uint8_t* planes, uint32_t op, uint8_t* lef
   DifferenceLines(work_.data(), channels_ * side_, side_, left, (op & kOpHorizontal) != 0);
 }
 
+uint32_t LosslessBlockCoder::QuickChoice(const uint8_t* planes, const uint8_t* left,
+                                         const uint8_t* top, const BlockSearchSpace& space) {
+  static const ResidualCost residual;
+  if (!space.differences && !space.interChannel) return space.fixedOperation;
+  // P0 += P1 and P2 += P1: blue and red as differences to green.
+  constexpr uint32_t kFromGreen = 11;
+  const uint32_t differenceCodes[] = {kOpHorizontal | kOpVertical, kOpHorizontal, kOpVertical};
+  const uint32_t differenceCount = space.differences ? 3 : 1;
+  const bool interChannel = space.interChannel && channels_ >= 3;
+  uint32_t best = space.fixedOperation;
+  uint64_t fewest = UINT64_MAX;
+  for (uint32_t d = 0; d < differenceCount; d++) {
+    const uint32_t differences =
+        space.differences ? differenceCodes[d] : space.fixedOperation & (kOpHorizontal | kOpVertical);
+    Differences(planes, differences, left, top, work_.data());
+    uint64_t plain = 0;
+    for (uint32_t i = 0; i < samples_; i++) plain += residual.bits[work_[i]];
+    if (plain < fewest) {
+      fewest = plain;
+      best = differences;
+    }
+    if (!interChannel) continue;
+    // Only the blue and red planes change.
+    uint64_t fromGreen = plain;
+    for (uint32_t i = 0; i < area_; i++) {
+      const uint8_t green = work_[area_ + i];
+      fromGreen += residual.bits[static_cast<uint8_t>(work_[i] - green)];
+      fromGreen += residual.bits[static_cast<uint8_t>(work_[2 * area_ + i] - green)];
+      fromGreen -= residual.bits[work_[i]];
+      fromGreen -= residual.bits[work_[2 * area_ + i]];
+    }
+    if (fromGreen < fewest) {
+      fewest = fromGreen;
+      best = differences | kFromGreen;
+    }
+  }
+  return best;
+}
+
 std::vector<uint32_t> LosslessBlockCoder::Rank(const uint8_t* planes, const uint8_t* left,
                                                const uint8_t* top, const BlockSearchSpace& space,
                                                const BlockCostFunction& cost, uint32_t count) {

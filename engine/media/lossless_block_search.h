@@ -33,6 +33,12 @@ class LosslessBlockCoder {
   std::vector<uint32_t> Rank(const uint8_t* planes, const uint8_t* left, const uint8_t* top,
                              const BlockSearchSpace& space, const BlockCostFunction& cost,
                              uint32_t count);
+  // The quick choice: of both differences, left only and upper only, each
+  // without and (three or more channels, when the space allows) with the
+  // blue and red taken as differences to green, the one whose residuals look
+  // smallest, in arrangement 0.
+  uint32_t QuickChoice(const uint8_t* planes, const uint8_t* left, const uint8_t* top,
+                       const BlockSearchSpace& space);
 
  private:
   // The planes with the differences of op undone against the contexts.

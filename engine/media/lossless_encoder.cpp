@@ -187,12 +187,20 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
   };
   // The adaptive codes try their best-looking candidates for real.
   const uint32_t candidates = arch == kQVIArchGamma ? 1 : kCandidatesTried;
+  const bool quick = options.effort == EncodeEffort::kFast;
 
   for (uint32_t i = 0; i < down; i++) {
     std::fill(left.begin(), left.end(), 0);
     for (uint32_t j = 0; j < across; j++) {
       reader.Read(i, j, planes.data());
       uint8_t* topSlice = top.data() + j * channels * side;
+      if (quick) {
+        const uint32_t op = coder.QuickChoice(planes.data(), left.data(), topSlice, space);
+        coder.MakeSymbols(planes.data(), op, left.data(), topSlice, symbols.data());
+        coder.Commit(planes.data(), op, left.data(), topSlice);
+        writeBlock(table ? head : body, body, operationTree, operationModel, op, symbols.data());
+        continue;
+      }
       std::vector<uint32_t> ranked =
           coder.Rank(planes.data(), left.data(), topSlice, space, cost, candidates);
       if (arch != kQVIArchGamma && manyChannels) {

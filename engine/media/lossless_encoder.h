@@ -5,10 +5,12 @@
 // and the difference flags that code the block smallest: every choice
 // counted exactly for the gamma code; for the adaptive codes the three that
 // an estimate ranks best, and for colour pictures a few steady choices
-// besides, are coded in full and the smallest is kept.
+// besides, are coded in full and the smallest is kept. The fast effort
+// only ranks a few common choices by the size of their residuals.
 #include <cstdint>
 #include <vector>
 
+#include "engine/media/encode_effort.h"
 #include "engine/media/qvi_file.h"
 
 // The picture to code, top row first.
@@ -29,6 +31,10 @@ struct LosslessEncodeOptions {
   int32_t blockingDegree = 4;                 // 3 to 6
   bool bottomUp = true;         // rows coded bottom row first (positive height)
   bool operationTable = false;  // every operation code ahead of the symbols
+  // kFast: per block the difference and inter-channel choice whose
+  // residuals look smallest, in the first arrangement, coded once. kMax:
+  // the search above.
+  EncodeEffort effort = EncodeEffort::kMax;
 };
 
 // 0 on success; 1 for a picture or a combination of options the decoder

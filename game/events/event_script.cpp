@@ -4,6 +4,7 @@
 
 #include "engine/core/command_file.h"
 #include "engine/core/file_object.h"
+#include "platform/codepage.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -68,6 +69,7 @@ void ReportUnknownEventCommand(const EString& keyword) {
 }
 
 int CEventScript::Load(const char* path) {
+  path_ = path;
   ERawFile file;
   if (file.Open(path, kFileOpenData) != 0) {
     ShowOpenFailure(path);
@@ -86,6 +88,8 @@ void CEventScript::Load(YAMFileObject& file) {
 bool CEventScript::ReadNext(EventStatement& statement) {
   statement.command = EventCommand::None;
   for (;;) {
+    text_.SkipSpace();
+    statement.start = text_.GetPosition();
     const EWideString first = text_.GetToken();
     if (first.IsEmpty()) return false;
     if (first.Compare(u"//") == 0) {
@@ -93,6 +97,7 @@ bool CEventScript::ReadNext(EventStatement& statement) {
       continue;
     }
     if (first.Compare(u"#") != 0) {
+      ReportIgnored(statement.start, "statement ignored: it does not start with '#'");
       ReadRawText(nullptr);  // not a command: ignored up to its ";"
       return true;
     }
@@ -100,7 +105,11 @@ bool CEventScript::ReadNext(EventStatement& statement) {
     keyword.MakeLower();
     const EventKeyword* entry = FindKeyword(keyword);
     if (entry == nullptr || text_.GetToken().Compare(u":") != 0) {
-      ReportUnknownEventCommand(keyword);
+      ReportIgnored(statement.start,
+                    JoinText({entry == nullptr ? "unknown keyword '" : "expected ':' after '#",
+                              platform::AnsiToUtf8(keyword.GetText()),
+                              "'; the statement is ignored"}));
+      if (GetCommandDiagnostics() == nullptr) ReportUnknownEventCommand(keyword);
       ReadRawText(nullptr);
       return true;
     }
@@ -115,9 +124,28 @@ bool CEventScript::ReadNext(EventStatement& statement) {
       if (i > 0) text_.SkipOneOf(u",");
       statement.arguments[i] = text_.GetInteger32(0);
     }
+    ReportUnusedText();
     ReadRawText(nullptr);  // whatever follows the last argument
     return true;
   }
+}
+
+void CEventScript::ReportIgnored(uint32_t at, std::string_view what) {
+  if (CommandDiagnostics* diagnostics = GetCommandDiagnostics())
+    diagnostics->Report(path_, PositionOf(at), what);
+}
+
+void CEventScript::ReportUnusedText() {
+  CommandDiagnostics* diagnostics = GetCommandDiagnostics();
+  if (diagnostics == nullptr) return;
+  const uint32_t start = text_.GetPosition();
+  std::u16string rest;
+  for (uint32_t i = start; i < text_.GetLength() && text_.GetAt(i) != kEndOfStatement; ++i)
+    if (text_.GetAt(i) > 32) rest += text_.GetAt(i);
+  if (!rest.empty())
+    diagnostics->Report(path_, PositionOf(start),
+                        JoinText({"unused text '", platform::WideToUtf8(rest),
+                                  "' after the arguments; the game ignores it"}));
 }
 
 // Takes the text up to the next ";" (consumed) or the end. The file's own

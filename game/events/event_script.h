@@ -7,6 +7,9 @@
 // are reported in a box and skipped.
 #include <cstdint>
 
+#include <string_view>
+
+#include "engine/core/command_file.h"
 #include "engine/core/stream_wide_string.h"
 #include "engine/core/strings.h"
 
@@ -52,6 +55,8 @@ struct EventStatement {
   int32_t arguments[kEventArgumentMax] = {};
   // The raw text of the commands without integer arguments.
   EWideString text;
+  // Where the statement starts in the script text.
+  uint32_t start = 0;
 };
 
 class CEventScript {
@@ -65,11 +70,17 @@ class CEventScript {
   // Reads the next statement; false once the script has ended.
   bool ReadNext(EventStatement& statement);
   bool IsAtEnd() const { return text_.IsAtEnd(); }
+  // The line and column of a place in the script text.
+  CommandPosition PositionOf(uint32_t offset) const { return TextPosition(text_, offset); }
 
  private:
   void ReadRawText(EWideString* into);
+  // Diagnostics only: what the game passes over without a word.
+  void ReportIgnored(uint32_t at, std::string_view what);
+  void ReportUnusedText();
 
   EStreamWideString text_;
+  EString path_;
 };
 
 // The box shown for a keyword the script language does not know:

@@ -109,7 +109,7 @@ MotionInstruction MotionCompiler::ReadInstruction(int32_t opcode, EStreamWideStr
 }
 
 void MotionCompiler::ReportUnknownKeyword(CommandFileContext& context) {
-  context.ShowError(context.GetPath() + "  " + context.GetKeyword() + "  " +
+  context.ReportUnknownKeyword(context.GetPath() + "  " + context.GetKeyword() + "  " +
                   EString::FromHex(context.GetLine()) + EString::FromUtf8(kNoSuchCommand));
 }
 

@@ -112,7 +112,7 @@ void CObjectManager::LoadTypes(const char* path) {
   CommandFileReader reader(keywords);
   // Type files name the unknown keyword in their message.
   reader.SetUnknownKeywordHandler([](EStreamWideString&, CommandFileContext& context) {
-    context.ShowError(CommandLinePrefix(context.GetPath(), context.GetLine()) +
+    context.ReportUnknownKeyword(CommandLinePrefix(context.GetPath(), context.GetLine()) +
                     EString::FromUtf8(kLineMark) + context.GetKeyword() +
                     EString::FromUtf8(kNoSuchCommand));
   });

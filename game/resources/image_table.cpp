@@ -1,6 +1,7 @@
 #include "game/resources/image_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/command_file.h"
 #include "engine/core/file_object.h"
@@ -73,7 +74,7 @@ void CImageTable::ReadList(const char* path) {
          // Further numbers on the line are not used.
          const int32_t id = arguments.GetInteger32(0);
          if (!IsValid(id)) {
-           context.ReportSurplus();
+           context.ReportSurplus("image " + std::to_string(id) + " is not defined in Image/DefineImage.txt");
            return;
          }
          resident_[id] = 1;

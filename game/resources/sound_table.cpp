@@ -1,6 +1,7 @@
 #include "game/resources/sound_table.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/core/command_file.h"
 #include "engine/core/file_object.h"
@@ -107,7 +108,7 @@ void CSoundTable::ReadList(const char* path) {
          arguments.SkipOneOf(u",");
          const int32_t music = arguments.GetInteger32(0);
          if (!IsValid(id)) {
-           context.ReportSurplus();
+           context.ReportSurplus("sound " + std::to_string(id) + " is not defined in Sound/DefineSound.txt");
            return;
          }
          resident_[id] = 1;

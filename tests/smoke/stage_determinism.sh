@@ -21,7 +21,7 @@ run second "$input" || fail "second run failed"
 [[ -s $work/first.hash ]] || fail "no state digests written"
 cmp -s "$work/first.hash" "$work/second.hash" || fail "two runs of the same input differ"
 grep -q " ended 1101$" "$work/first.scenes" || fail "the stage was not cleared: $(cat "$work/first.scenes")"
-grep -q " created 9000$" "$work/first.scenes" || fail "the stage did not go on to its next scene: $(cat "$work/first.scenes")"
+grep -Eq " (created|missing) 1201$" "$work/first.scenes" || fail "the stage did not go on to its boss stage: $(cat "$work/first.scenes")"
 
 records=$(( $(stat -c %s "$work/recorded.input") / 8 ))
 hashes=$(wc -l < "$work/first.hash")

@@ -180,9 +180,11 @@ TEST(PackSoundTest, TransformCodecOptionsReachTheFile) {
     double minimum;  // dB
   };
   const Case cases[] = {
-      {{}, "0x00000005", "-4", 38},
+      {{}, "0x00000105", "-4", 38},
+      {{"--separate-channels"}, "0x00000005", "-4", 38},
       {{"--joint-stereo", "--arch", "arith", "--quality", "90"}, "0x00000105", "-16", 55},
-      {{"--arch", "gamma", "--subband-degree", "8", "--chunk", "3000"}, "0x00000005", "-1", 38},
+      {{"--separate-channels", "--arch", "gamma", "--subband-degree", "8", "--chunk", "3000"},
+       "0x00000005", "-1", 38},
       {{"--joint-stereo", "--subband-degree", "12", "--quality", "30"}, "0x00000105", "-4", 26},
   };
   for (const Case& c : cases) {
@@ -295,6 +297,8 @@ TEST(PackSoundTest, RefusalsAndUsageErrors) {
       {{"sound", "encode", in, out, "--codec", "mp3"}, 2},
       {{"sound", "encode", in, out, "--codec", "lossless", "--quality", "50"}, 2},
       {{"sound", "encode", in, out, "--arch", "lzw"}, 2},
+      {{"sound", "encode", in, out, "--joint-stereo", "--separate-channels"}, 2},
+      {{"sound", "encode", in, out, "--codec", "lossless", "--separate-channels"}, 2},
       {{"sound", "encode", in, out, "--subband-degree", "13"}, 2},
       {{"sound", "encode", in, out, "--chunk", "0"}, 2},
       {{"sound", "encode", in, out, "--chunk", "1048577"}, 2},

@@ -22,7 +22,7 @@ const std::vector<OptionRule> kEncodeOptions = {
     {"arch", true},     {"codec-version", true}, {"block-degree", true}, {"table", false},
     {"bottom-up", false}, {"grey", false},       {"palette", false},     {"premultiplied", false},
     {"tag", true},      {"copyright", true},     {"codec", true},        {"quality", true},
-    {"subsample", true}, {"filter", false},
+    {"subsample", true}, {"filter", false},      {"effort", true},
 };
 
 // Options that only the lossless codec, or only the block-transform
@@ -45,6 +45,19 @@ struct EncodeSettings {
     for (QVITag* tag : tags) delete tag;
   }
 };
+
+// --effort: fast (the default) or max; false for anything else.
+bool ReadEffort(const PackArgs& parsed, EncodeEffort* effort) {
+  const std::string value = parsed.Value("effort", "fast");
+  if (value == "fast") {
+    *effort = EncodeEffort::kFast;
+  } else if (value == "max") {
+    *effort = EncodeEffort::kMax;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // The block-transform choices; empty string when they are valid.
 std::string ReadBlockSettings(const PackArgs& parsed, EncodeSettings* settings) {
@@ -88,6 +101,10 @@ std::string ReadSettings(const PackArgs& parsed, EncodeSettings* settings) {
     if (std::string problem = ReadBlockSettings(parsed, settings); !problem.empty()) return problem;
   }
   LosslessEncodeOptions& options = settings->options;
+  EncodeEffort effort = EncodeEffort::kFast;
+  if (!ReadEffort(parsed, &effort)) return "--effort takes fast or max";
+  settings->blockOptions.effort = effort;
+  options.effort = effort;
   const std::string arch = parsed.Value("arch", "huffman");
   if (arch == "gamma") {
     options.architecture = kQVIArchGamma;

@@ -39,6 +39,7 @@ int RunCommand(const std::vector<std::string>& words) {
     if (action == "play") return pack::RunSoundPlay(rest);
     return pack::Usage("unknown sound command " + action);
   }
+  if (command == "check") return pack::RunCheck(std::vector<std::string>(words.begin() + 1, words.end()));
   if (command == "info") return pack::RunInfo(std::vector<std::string>(words.begin() + 1, words.end()));
   if (command == "help" || command == "--help") {
     pack::Usage("");

@@ -72,18 +72,21 @@ int Usage(const std::string& problem) {
       "usage:\n"
       "  halvo-pack image encode IN.png OUT [--arch gamma|huffman|arith] [--codec-version 1|2]\n"
       "             [--block-degree 3..6] [--table] [--bottom-up] [--grey] [--palette]\n"
-      "             [--premultiplied] [--tag NAME=VALUE]... [--copyright TEXT]\n"
+      "             [--premultiplied] [--effort fast|max] [--tag NAME=VALUE]...\n"
+      "             [--copyright TEXT]\n"
       "  halvo-pack image encode IN.png OUT --codec dct|lapped|auto [--quality 1..100]\n"
       "             [--subsample 444|420] [--filter] [--bottom-up] [--grey]\n"
-      "             [--premultiplied] [--tag NAME=VALUE]... [--copyright TEXT]\n"
+      "             [--premultiplied] [--effort fast|max] [--tag NAME=VALUE]...\n"
+      "             [--copyright TEXT]\n"
       "  halvo-pack image decode IN OUT.png [--straight]\n"
       "  halvo-pack sound encode IN OUT [--codec lossless|transform] [--quality 1..100]\n"
-      "             [--joint-stereo] [--arch gamma|huffman|arith] [--subband-degree 8..12]\n"
-      "             [--chunk FRAMES] [--key-interval N] [--rewind FRAME] [--rate HZ]\n"
-      "             [--tag NAME=VALUE]...\n"
+      "             [--joint-stereo|--separate-channels] [--arch gamma|huffman|arith]\n"
+      "             [--subband-degree 8..12] [--chunk FRAMES] [--key-interval N]\n"
+      "             [--rewind FRAME] [--rate HZ] [--tag NAME=VALUE]...\n"
       "  halvo-pack sound decode IN OUT.wav\n"
       "  halvo-pack sound play IN... [--loop] [--seconds N] [--volume 0..1] [--out FILE.wav]\n"
-      "  halvo-pack info FILE\n",
+      "  halvo-pack info FILE\n"
+      "  halvo-pack check DATA_DIR\n",
       stderr);
   return kExitUsage;
 }

@@ -6,6 +6,8 @@
 
 namespace pack {
 
+// check DATA_DIR: 0 when the data is clean, 1 when anything is reported.
+int RunCheck(const std::vector<std::string>& args);
 int RunImageEncode(const std::vector<std::string>& args);
 int RunImageDecode(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);

@@ -19,12 +19,13 @@ namespace pack {
 namespace {
 
 const std::vector<OptionRule> kEncodeOptions = {
-    {"codec", true},         {"quality", true}, {"joint-stereo", false}, {"arch", true},
+    {"codec", true},         {"quality", true}, {"joint-stereo", false}, {"separate-channels", false},
+    {"arch", true},
     {"subband-degree", true}, {"chunk", true},  {"key-interval", true},  {"rewind", true},
     {"rate", true},          {"tag", true},
 };
-const std::vector<std::string> kTransformOnly = {"quality", "joint-stereo", "arch",
-                                                 "subband-degree"};
+const std::vector<std::string> kTransformOnly = {"quality", "joint-stereo", "separate-channels",
+                                                 "arch", "subband-degree"};
 constexpr const char16_t* kRewindTagName = u"rewind-point";
 constexpr uint32_t kLargestRate = 384000;
 
@@ -58,7 +59,12 @@ std::string ReadTransformSettings(const PackArgs& parsed, TUVEncodeOptions* opti
     return "--quality takes 1 to 100";
   }
   options->quality = static_cast<int>(value);
-  options->jointStereo = parsed.Has("joint-stereo");
+  // Stereo is coded jointly unless asked otherwise: smaller, and quicker to
+  // decode. --joint-stereo stays accepted for the scripts that name it.
+  if (parsed.Has("joint-stereo") && parsed.Has("separate-channels")) {
+    return "--joint-stereo and --separate-channels exclude each other";
+  }
+  options->jointStereo = !parsed.Has("separate-channels");
   const std::string arch = parsed.Value("arch", "huffman");
   if (arch == "gamma") {
     options->architecture = kQVIArchGamma;

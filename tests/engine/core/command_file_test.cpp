@@ -230,4 +230,65 @@ TEST_F(CommandFileTest, ReadsAFileObjectFromItsPosition) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Diagnostics installed: the same faults come with their real line and
+// column, whatever the line ends, and no box is shown.
+class RecordingDiagnostics : public CommandDiagnostics {
+ public:
+  void Report(const EString& path, CommandPosition at, std::string_view message) override {
+    lines.push_back(std::string(path.GetText()) + ":" + std::to_string(at.line) + ":" +
+                    std::to_string(at.column) + ": " + std::string(message));
+  }
+  void ReportMissing(const char* path) override { lines.push_back(std::string(path) + ": missing"); }
+  std::vector<std::string> lines;
+};
+
+TEST_F(CommandFileTest, DiagnosticsGiveRealPositions) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::vector<std::string> expected;
+  };
+  const std::string unknown = "unknown keyword 'b'; expected one of: a setvalue setpath";
+  const Case cases[] = {
+      {"LF", "#a:1;\n\n  #b:2;", {"cmd.txt:3:3: " + unknown}},
+      {"CR LF", "#a:1;\r\n\r\n\t#b:2;", {"cmd.txt:3:2: " + unknown}},
+      {"LF CR", "#a:1;\n\r#b:2;", {"cmd.txt:2:1: " + unknown}},
+      {"CR", "#a:1;\r\r#b:2;", {"cmd.txt:3:1: " + unknown}},
+      {"two statements on a line", "#a:1; #b:2;", {"cmd.txt:1:7: " + unknown}},
+      {"missing colon", "#setvalue 5;", {"cmd.txt:1:1: expected ':' after '#setvalue5', found the end of the statement"}},
+      {"negative first argument", "#setvalue:-5;", {"cmd.txt:1:1: expected ':' after '#setvalue', found ':-'"}},
+      {"no hash", "\n setvalue:5;", {"cmd.txt:2:2: statement ignored: 'setvalue' where '#keyword:arguments;' was expected"}},
+      {"comment cuts a statement",
+       "#setpath:a // b c;\n",
+       {"cmd.txt:1:1: missing ';' before the '//' comment; the rest of the comment is read as the next statement",
+        "cmd.txt:1:15: statement ignored: 'bc' where '#keyword:arguments;' was expected"}},
+      {"arguments read to the end", "#a:1;\n#setpath:x;#setvalue:1, 2 ;", {}},
+      {"nothing wrong in Japanese text", "// \x82\xa0\n#setpath:\x89\xe6\x91\x9c;", {}},
+  };
+  for (const Case& c : cases) {
+    RecordingDiagnostics diagnostics;
+    CommandDiagnostics* before = SetCommandDiagnostics(&diagnostics);
+    Read(c.text);
+    SetCommandDiagnostics(before);
+    EXPECT_EQ(diagnostics.lines, c.expected) << c.name;
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CommandFileTest, DiagnosticsReportTextAfterTheArgumentsAKeywordReads) {
+  scratch_.WriteFile("cmd.txt", "#one:1,2;\r\n#one:3;");
+  RecordingDiagnostics diagnostics;
+  CommandDiagnostics* before = SetCommandDiagnostics(&diagnostics);
+  const CommandKeyword keywords[] = {
+      {"one", [](EStreamWideString& arguments, CommandFileContext&) { arguments.GetInteger32(0); }}};
+  CommandFileReader(keywords).ReadFile("cmd.txt");
+  ShowOpenFailure("gone.txt");
+  SetCommandDiagnostics(before);
+  EXPECT_EQ(diagnostics.lines,
+            (std::vector<std::string>{
+                "cmd.txt:1:7: unused text ',2' after the arguments of '#one'; the game ignores it",
+                "gone.txt: missing"}));
+  EXPECT_TRUE(boxes_.empty());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "block_transform_test_support.h"
 #include "engine/core/file_object.h"
@@ -42,8 +43,16 @@ Coded EncodeAndDecode(const Picture& picture, BlockTransformOptions options) {
 
 std::string Describe(const BlockTransformOptions& o) {
   return std::string(o.transformation == kBlockTransformDct ? "cosine" : "lapped") +
-         (o.sampling == kChromaHalf ? " 4:2:0" : " 4:4:4") + " quality " + std::to_string(o.quality);
+         (o.sampling == kChromaHalf ? " 4:2:0" : " 4:4:4") + " quality " + std::to_string(o.quality) +
+         (o.effort == EncodeEffort::kFast ? " fast" : "");
 }
+
+const std::pair<uint32_t, EncodeEffort> kTransformationsAndEfforts[] = {
+    {kBlockTransformDct, EncodeEffort::kMax},
+    {kBlockTransformLapped, EncodeEffort::kMax},
+    {kBlockTransformDct, EncodeEffort::kFast},
+    {kBlockTransformLapped, EncodeEffort::kFast},
+};
 
 struct QualityCase {
   const char* name;
@@ -73,6 +82,42 @@ TEST(BlockTransformRoundTrip, PicturesReachTheirQualityWithEveryCodeAndSampling)
         for (int channel = 0; channel < channels; channel++) {
           const double psnr = ChannelPsnr(c.picture, coded.decoded.image.get(), channel);
           std::printf("%-12s %-22s channel %d: %.2f dB, %zu bytes\n", c.name,
+                      Describe(options).c_str(), channel, psnr, coded.frame.size());
+          const double minimum = channel == 3                ? c.minimumAlpha
+                                 : sampling == kChromaFull ? c.minimumFull
+                                                           : c.minimumHalf;
+          EXPECT_GE(psnr, minimum) << "channel " << channel;
+        }
+      }
+    }
+  }
+}
+
+// The fast effort's own path (a macroblock at a time for the cosine
+// transform, plain 2×2 means for halved colour differences, no rate pass)
+// at quality 90: it spends more bytes than the full search, and must come
+// at least this close to the picture.
+TEST(BlockTransformRoundTrip, FastEffortReachesItsQuality) {
+  const QualityCase cases[] = {
+      {"gradients", block_test::Gradients(100, 70), 40.0, 35.0, 0},
+      {"smooth noise", block_test::SmoothNoise(96, 80, 4), 36.0, 28.0, 0},
+      {"sprite art", block_test::SpriteArt(90, 72, 9), 33.0, 22.0, 40.0},
+  };
+  for (const QualityCase& c : cases) {
+    for (uint32_t transformation : {kBlockTransformDct, kBlockTransformLapped}) {
+      for (uint32_t sampling : {kChromaFull, kChromaHalf}) {
+        BlockTransformOptions options;
+        options.transformation = transformation;
+        options.sampling = sampling;
+        options.quality = 90;
+        options.effort = EncodeEffort::kFast;
+        SCOPED_TRACE(std::string(c.name) + " " + Describe(options));
+        Coded coded = EncodeAndDecode(c.picture, options);
+        ASSERT_TRUE(coded.decoded.image);
+        const int channels = c.picture.formatType == kPXLFormatRGBA ? 4 : 3;
+        for (int channel = 0; channel < channels; channel++) {
+          const double psnr = ChannelPsnr(c.picture, coded.decoded.image.get(), channel);
+          std::printf("%-12s %-27s channel %d: %.2f dB, %zu bytes\n", c.name,
                       Describe(options).c_str(), channel, psnr, coded.frame.size());
           const double minimum = channel == 3                ? c.minimumAlpha
                                  : sampling == kChromaFull ? c.minimumFull
@@ -118,9 +163,10 @@ TEST(BlockTransformRoundTrip, GreyColoursComeBackWithoutABias) {
       for (int c = 0; c < 3; c++) grey.pixels.push_back(noise.At(x, y)[1]);
     }
   }
-  for (uint32_t transformation : {kBlockTransformDct, kBlockTransformLapped}) {
+  for (const auto& [transformation, effort] : kTransformationsAndEfforts) {
     BlockTransformOptions options;
     options.transformation = transformation;
+    options.effort = effort;
     options.sampling = kChromaFull;
     options.quality = 90;
     SCOPED_TRACE(Describe(options));
@@ -146,10 +192,11 @@ TEST(BlockTransformRoundTrip, GreyPicturesAndBothRowOrders) {
     for (int32_t x = 0; x < grey.width; x++) grey.pixels.push_back(colour.At(x, y)[1]);
   }
   for (const Picture* picture : {&grey, &colour}) {
-    for (uint32_t transformation : {kBlockTransformDct, kBlockTransformLapped}) {
+    for (const auto& [transformation, effort] : kTransformationsAndEfforts) {
       for (bool bottomUp : {false, true}) {
         BlockTransformOptions options;
         options.transformation = transformation;
+        options.effort = effort;
         options.bottomUp = bottomUp;
         options.sampling = kChromaFull;
         options.quality = 95;

@@ -84,6 +84,83 @@ TEST(LosslessRoundTripTest, EveryFormatCodeDegreeSizeAndRowOrder) {
   }
 }
 
+// The fast effort makes its own choices (and a single coding pass), so it
+// gets the same round trip over formats, codes, sizes and row orders.
+TEST(LosslessRoundTripTest, FastEffortRoundTripsEveryFormatCodeAndRowOrder) {
+  InitializeQUVRADecoderTables();
+  uint32_t seed = 500;
+  for (const Format& format : kFormats) {
+    for (const Code& code : kCodes) {
+      for (int32_t degree : {3, 4, 6}) {
+        for (const Size& size : kSizes) {
+          for (bool bottomUp : {true, false}) {
+            for (bool table : {false, true}) {
+              if (table && code.architecture == kQVIArchArithmetic && format.bits > 8) continue;
+              SCOPED_TRACE(testing::Message() << format.name << " " << code.name << " degree "
+                                              << degree << " " << size.width << "x" << size.height
+                                              << (bottomUp ? " bottom-up" : " top-down")
+                                              << (table ? " table" : ""));
+              Picture picture = MakePicture(format.formatType, format.bits, size.width,
+                                            size.height, ++seed);
+              LosslessEncodeOptions options;
+              options.effort = EncodeEffort::kFast;
+              options.architecture = code.architecture;
+              options.codecVersion = code.version;
+              options.blockingDegree = degree;
+              options.bottomUp = bottomUp;
+              options.operationTable = table;
+              QVIImageInfo info;
+              std::vector<uint8_t> frame;
+              ASSERT_EQ(EncodeLosslessImage(picture.Source(), options, &info, &frame), 0);
+              int result = -1;
+              ImagePtr image = DecodeLikeTheLoader(info, frame, &result);
+              ASSERT_NE(image, nullptr) << "result " << result;
+              std::string where;
+              ASSERT_TRUE(SamePixels(picture, image.get(), &where)) << where;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The quick choice must still find the differences and the inter-channel
+// operation that a picture needs: on ramps whose channels move together it
+// codes within a fifth of the full search, and far below no choice at all.
+TEST(LosslessRoundTripTest, FastEffortStaysCloseToTheFullSearch) {
+  Picture picture{kPXLFormatColor, 96, 64, 24, {}};
+  picture.pixels.resize(96 * 64 * 3);
+  for (int32_t y = 0; y < 64; y++) {
+    for (int32_t x = 0; x < 96; x++) {
+      const int32_t base = (x * x / 7 + 5 * y + ((x * 7 + y * 13) % 11)) & 0xFF;
+      uint8_t* px = picture.At(x, y);
+      px[0] = static_cast<uint8_t>(base + 30);
+      px[1] = static_cast<uint8_t>(base);
+      px[2] = static_cast<uint8_t>(base * 3 / 4 + 10);
+    }
+  }
+  for (const Code& code : kCodes) {
+    SCOPED_TRACE(code.name);
+    size_t sizes[2] = {};
+    for (EncodeEffort effort : {EncodeEffort::kFast, EncodeEffort::kMax}) {
+      LosslessEncodeOptions options;
+      options.effort = effort;
+      options.architecture = code.architecture;
+      options.codecVersion = code.version;
+      QVIImageInfo info;
+      std::vector<uint8_t> frame;
+      ASSERT_EQ(EncodeLosslessImage(picture.Source(), options, &info, &frame), 0);
+      ImagePtr image = DecodeLikeTheLoader(info, frame);
+      ASSERT_NE(image, nullptr);
+      std::string where;
+      ASSERT_TRUE(SamePixels(picture, image.get(), &where)) << where;
+      sizes[effort == EncodeEffort::kMax] = frame.size();
+    }
+    EXPECT_LE(sizes[0], sizes[1] * 6 / 5) << "fast " << sizes[0] << ", max " << sizes[1];
+  }
+}
+
 TEST(LosslessRoundTripTest, BothRowOrdersLoadTheSamePicture) {
   Picture picture = MakePicture(kPXLFormatRGBA, 32, 45, 33, 99);
   std::vector<uint8_t> rows[2];
