@@ -234,6 +234,9 @@ class CStageScene : public CScene {
 
   // Runtime.
   int32_t playerIndex_ = -1;
+  // The player object this stage handed to the player status, taken back
+  // when the stage goes.
+  const CGameObject* publishedPlayer_ = nullptr;
   uint8_t playActive_ = 0;
   uint8_t cleared_ = 0;
   uint8_t defeated_ = 0;

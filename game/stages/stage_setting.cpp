@@ -66,6 +66,13 @@ CStageScene::CStageScene(const char* settingFile, int32_t character)
 }
 
 CStageScene::~CStageScene() {
+  // The player status outlives the stage: it must not keep pointing at a
+  // player object of pools that go away with this scene (scenes after the
+  // stage hash it and hand it to their motions). A stage restarted over
+  // this one has published its own player already and keeps it.
+  CPlayerStatus* status = Services().playerStatus;
+  if (status != nullptr && status->player != nullptr && status->player == publishedPlayer_)
+    status->player = nullptr;
   if (recordReplay_ != 0) SaveReplay(recordReplayFile_.GetText());
   FreeMap();
   FreeReplay();
@@ -295,6 +302,7 @@ int CStageScene::PlacePlayer(int32_t x, int32_t y, int32_t character) {
       player->maxLife = levelLife;
     }
     status->player = player;
+    publishedPlayer_ = player;
     powerDisplayIndex_ = Spawn(kFamilyEf, status->Tuning(game_table::kPowerDisplay + character), 0, 0);
   }
   powerDisplayTimer_ = 0;
