@@ -7,6 +7,7 @@
 #include "engine/media/arith_encoder.h"
 #include "engine/media/bit_writer.h"
 #include "engine/media/gamma_encoder.h"
+#include "engine/media/huffman_batch_encoder.h"
 #include "engine/media/huffman_encoder.h"
 #include "engine/media/image_info.h"
 #include "engine/media/lossless_block_ops.h"
@@ -128,7 +129,10 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
   head.PutBits(kHeaderLast, 8);
   BitWriter body;
 
-  auto huffman = arch == kQVIArchHuffman ? std::make_unique<HuffmanSymbolEncoder>() : nullptr;
+  const bool quick = options.effort == EncodeEffort::kFast;
+  // The quick Huffman code knows every block ahead and codes them together.
+  auto batch = quick && arch == kQVIArchHuffman ? std::make_unique<HuffmanBatchEncoder>(table) : nullptr;
+  auto huffman = arch == kQVIArchHuffman && !batch ? std::make_unique<HuffmanSymbolEncoder>() : nullptr;
   auto arithmetic =
       arch == kQVIArchArithmetic ? std::make_unique<ArithmeticSymbolEncoder>() : nullptr;
   QUVRAHuffmanTree operationTree;
@@ -187,7 +191,6 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
   };
   // The adaptive codes try their best-looking candidates for real.
   const uint32_t candidates = arch == kQVIArchGamma ? 1 : kCandidatesTried;
-  const bool quick = options.effort == EncodeEffort::kFast;
 
   for (uint32_t i = 0; i < down; i++) {
     std::fill(left.begin(), left.end(), 0);
@@ -198,7 +201,12 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
         const uint32_t op = coder.QuickChoice(planes.data(), left.data(), topSlice, space);
         coder.MakeSymbols(planes.data(), op, left.data(), topSlice, symbols.data());
         coder.Commit(planes.data(), op, left.data(), topSlice);
-        writeBlock(table ? head : body, body, operationTree, operationModel, op, symbols.data());
+        if (batch) {
+          if (manyChannels) batch->AddOperation(op);
+          batch->AddSymbols(symbols.data(), samples);
+        } else {
+          writeBlock(table ? head : body, body, operationTree, operationModel, op, symbols.data());
+        }
         continue;
       }
       std::vector<uint32_t> ranked =
@@ -236,6 +244,10 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
     EncodeGammaSymbols(body, allSymbols.data(), static_cast<uint32_t>(allSymbols.size()));
   }
   if (arch == kQVIArchArithmetic) arithmetic->Finish(body);
+  if (batch) {
+    *frame = batch->Finish(head);
+    return 0;
+  }
 
   head.PutBit(0);  // the reserved bit
   head.Append(body);

@@ -7,20 +7,6 @@ void QUVRAHuffmanTree::Initialize() {
   nodes[kHuffmanRoot] = {0, static_cast<uint16_t>(kHuffmanNone), kHuffmanNone};
 }
 
-void QUVRAHuffmanTree::Adopt(uint32_t position) {
-  uint32_t code = nodes[position].childCode;
-  if (code & kHuffmanLeafBit) {
-    if (code == kHuffmanEscapeCode) {
-      escapeLeaf = position;
-    } else if ((code & ~kHuffmanLeafBit) < 256) {
-      symbolLeaf[code & ~kHuffmanLeafBit] = position;
-    }
-    return;
-  }
-  nodes[code].parent = static_cast<uint16_t>(position);
-  nodes[code + 1].parent = static_cast<uint16_t>(position);
-}
-
 void QUVRAHuffmanTree::CountLeaf(uint32_t leaf, uint32_t updateAlways) {
   if (IsFrozen(updateAlways)) return;
   nodes[leaf].weight++;
@@ -67,18 +53,12 @@ uint32_t QUVRAHuffmanTree::LastLighterNode(uint32_t e, uint32_t w) const {
   return j;
 }
 
-void QUVRAHuffmanTree::TradePlaces(uint32_t e, uint32_t j) {
-  const uint16_t weight = nodes[e].weight;
-  const uint32_t code = nodes[e].childCode;
-  nodes[e].weight = nodes[j].weight;
-  nodes[e].childCode = nodes[j].childCode;
-  nodes[j].weight = weight;
-  nodes[j].childCode = code;
-  Adopt(e);
-  Adopt(j);
+void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {
+  const uint32_t raised = InsertLeaf(symbol);
+  if (raised != kHuffmanNone) Update(raised);
 }
 
-void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {
+uint32_t QUVRAHuffmanTree::InsertLeaf(uint32_t symbol) {
   uint32_t code = kHuffmanLeafBit | symbol;
   if (static_cast<int32_t>(treePointer) <= 0) {
     // No room for two more nodes: the lowest symbol leaf changes its symbol.
@@ -90,7 +70,7 @@ void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {
     }
     nodes[position].childCode = code;
     Adopt(position);
-    return;
+    return kHuffmanNone;
   }
   if (IsEmpty()) {
     treePointer = kHuffmanRoot - 2;
@@ -100,7 +80,7 @@ void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {
     nodes[kHuffmanRoot].childCode = kHuffmanRoot - 2;
     Adopt(kHuffmanRoot - 2);
     Adopt(kHuffmanRoot - 1);
-    return;
+    return kHuffmanNone;
   }
   // The lowest node moves up one place; its old place becomes the parent of
   // it and of the new leaf.
@@ -114,7 +94,7 @@ void QUVRAHuffmanTree::AddNewEntry(uint32_t symbol) {
   Adopt(added);
   nodes[inner].weight = static_cast<uint16_t>(nodes[moved].weight + 1);
   nodes[inner].childCode = added;
-  Update(inner);
+  return inner;
 }
 
 void QUVRAHuffmanTree::Rebuild() {

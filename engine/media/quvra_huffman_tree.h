@@ -41,6 +41,11 @@ struct QUVRAHuffmanTree {
   void CountLeaf(uint32_t leaf, uint32_t updateAlways);
   // Adds a leaf for a symbol that the tree does not hold yet.
   void AddNewEntry(uint32_t symbol);
+  // The first half of AddNewEntry: places the new leaf and returns the node
+  // whose weight went up by one (its order still to be restored), or
+  // kHuffmanNone when no weight changed (the first leaf pair, or a full
+  // tree where a leaf changes its symbol).
+  uint32_t InsertLeaf(uint32_t symbol);
   // The leaf node of a symbol (any value, lengths included), or kHuffmanNone.
   uint32_t FindLeaf(uint32_t symbol) const;
 
@@ -49,13 +54,35 @@ struct QUVRAHuffmanTree {
   // e are in weight order), and the trade of places between two nodes (the
   // positions keep their parents; children and symbol entries follow).
   uint32_t LastLighterNode(uint32_t e, uint32_t w) const;
-  void TradePlaces(uint32_t e, uint32_t j);
+  void TradePlaces(uint32_t e, uint32_t j) {
+    const uint16_t weight = nodes[e].weight;
+    const uint32_t code = nodes[e].childCode;
+    nodes[e].weight = nodes[j].weight;
+    nodes[e].childCode = nodes[j].childCode;
+    nodes[j].weight = weight;
+    nodes[j].childCode = code;
+    Adopt(e);
+    Adopt(j);
+  }
+  // Halves every weight and builds the tree anew (the root got too heavy).
+  void Rebuild();
 
  private:
   // Restores the sibling order after the weight of node e went up by one,
   // carrying the increase to the root, then halves the tree if needed.
   void Update(uint32_t e);
-  void Rebuild();
   // A node now sits at position: point its children or its symbol entry at it.
-  void Adopt(uint32_t position);
+  void Adopt(uint32_t position) {
+    const uint32_t code = nodes[position].childCode;
+    if (code & kHuffmanLeafBit) {
+      if (code == kHuffmanEscapeCode) {
+        escapeLeaf = position;
+      } else if ((code & ~kHuffmanLeafBit) < 256) {
+        symbolLeaf[code & ~kHuffmanLeafBit] = position;
+      }
+      return;
+    }
+    nodes[code].parent = static_cast<uint16_t>(position);
+    nodes[code + 1].parent = static_cast<uint16_t>(position);
+  }
 };
