@@ -21,8 +21,7 @@ std::vector<uint8_t> BitPacker::TakeBytes() {
 }
 
 HuffmanBatchEncoder::HuffmanBatchEncoder(bool operationTable)
-    : operationTable_(operationTable), trees_(new HuffmanIndexedTree[kTrees]) {
-  for (uint32_t t = 0; t < kTrees; t++) trees_[t].Initialize();
+    : operationTable_(operationTable) {
   itemTree_.reserve(kItemsPerRound + 0x4000);
   itemSymbol_.reserve(kItemsPerRound + 0x4000);
 }
@@ -61,20 +60,27 @@ void HuffmanBatchEncoder::Flush() {
   uint32_t start[kTrees + 1] = {};
   for (size_t i = 0; i < count; i++) start[itemTree_[i] + 1]++;
   for (uint32_t t = 0; t < kTrees; t++) start[t + 1] += start[t];
-  order_.resize(count);
+  symbols_.resize(count);
   uint32_t fill[kTrees];
   for (uint32_t t = 0; t < kTrees; t++) fill[t] = start[t];
-  for (size_t i = 0; i < count; i++) order_[fill[itemTree_[i]]++] = static_cast<uint32_t>(i);
+  for (size_t i = 0; i < count; i++) symbols_[fill[itemTree_[i]]++] = itemSymbol_[i];
 
   codes_.resize(count);
   lengths_.resize(count);
   for (uint32_t t = 0; t < kTrees; t++) {
-    HuffmanIndexedTree& tree = trees_[t];
+    if (start[t] == start[t + 1]) continue;
+    if (!trees_[t]) {
+      // A tree is made when first used: pictures with few contexts need
+      // few of the large trees.
+      trees_[t].reset(new HuffmanIndexedTree);
+      trees_[t]->Initialize();
+    }
+    HuffmanIndexedTree& tree = *trees_[t];
     const bool gamma = t == kZeroRunTree;
     const uint32_t updateAlways = t == kOperationTree && operationTable_ ? 0 : 1;
     for (uint32_t k = start[t]; k < start[t + 1]; k++) {
       uint32_t length;
-      codes_[k] = tree.Code(itemSymbol_[order_[k]], gamma, updateAlways, &length);
+      codes_[k] = tree.Code(symbols_[k], gamma, updateAlways, &length);
       lengths_[k] = static_cast<uint8_t>(length);
     }
   }

@@ -66,12 +66,12 @@ class HuffmanBatchEncoder {
   void Flush();
 
   bool operationTable_;
-  std::unique_ptr<HuffmanIndexedTree[]> trees_;
+  std::unique_ptr<HuffmanIndexedTree> trees_[kTrees];
   uint32_t context_ = 0;  // the tree of the next symbol
   std::vector<uint16_t> itemTree_;
   std::vector<uint16_t> itemSymbol_;
-  // Scratch of Flush: item indices grouped by tree, and their codes.
-  std::vector<uint32_t> order_;
+  // Scratch of Flush: the symbols grouped by tree, and their codes.
+  std::vector<uint16_t> symbols_;
   std::vector<uint64_t> codes_;
   std::vector<uint8_t> lengths_;
   BitPacker head_;

@@ -23,6 +23,30 @@ void HuffmanIndexedTree::IndexAll() {
   for (uint32_t n = tree_.treePointer; n <= kHuffmanRoot; n++) {
     leader_[tree_.nodes[n].weight] = static_cast<uint16_t>(n);
   }
+  path_[kHuffmanRoot] = 0;
+  depth_[kHuffmanRoot] = 0;
+  Repath(kHuffmanRoot);
+}
+
+void HuffmanIndexedTree::Repath(uint32_t top) {
+  uint16_t pending[kHuffmanRoot + 1];
+  uint32_t count = 0;
+  uint32_t node = top;
+  while (true) {
+    const uint32_t child = tree_.nodes[node].childCode;
+    if (!(child & kHuffmanLeafBit)) {
+      path_[child] = path_[node] << 1;
+      path_[child + 1] = (path_[node] << 1) | 1;
+      depth_[child] = depth_[child + 1] = static_cast<uint8_t>(depth_[node] + 1);
+      // Mostly both children are leaves; a leaf needs nothing more.
+      if (!(tree_.nodes[child].childCode & kHuffmanLeafBit)) pending[count++] = static_cast<uint16_t>(child);
+      if (!(tree_.nodes[child + 1].childCode & kHuffmanLeafBit)) {
+        pending[count++] = static_cast<uint16_t>(child + 1);
+      }
+    }
+    if (count == 0) return;
+    node = pending[--count];
+  }
 }
 
 void HuffmanIndexedTree::Update(uint32_t e) {
@@ -35,6 +59,9 @@ void HuffmanIndexedTree::Update(uint32_t e) {
     if (nodes[e + 1].weight < w) {
       j = leader_[w - 1];
       tree_.TradePlaces(e, j);
+      // A subtree that moved has new paths below it.
+      if (!(nodes[e].childCode & kHuffmanLeafBit)) Repath(e);
+      if (!(nodes[j].childCode & kHuffmanLeafBit)) Repath(j);
     }
     // Node j went from w - 1 to w: the old weight's highest is now below
     // it (or the weight is gone), and j heads the new weight unless a node
@@ -62,13 +89,8 @@ uint64_t HuffmanIndexedTree::Code(uint32_t symbol, bool gammaEscape, uint32_t up
     uint32_t leaf = symbol < 256 ? tree_.symbolLeaf[symbol] : tree_.FindLeaf(symbol);
     const bool known = leaf != kHuffmanNone;
     if (!known) leaf = tree_.escapeLeaf;
-    // The path from the leaf up; the step next to the root ends up highest.
-    const QUVRAHuffmanNode* nodes = tree_.nodes;
-    for (uint32_t node = leaf; node != kHuffmanRoot; count++) {
-      const uint32_t parent = nodes[node].parent;
-      bits |= static_cast<uint64_t>(node - nodes[parent].childCode) << count;
-      node = parent;
-    }
+    bits = path_[leaf];
+    count = depth_[leaf];
     if (!tree_.IsFrozen(updateAlways)) {
       tree_.nodes[leaf].weight++;
       Update(leaf);
@@ -92,6 +114,7 @@ uint64_t HuffmanIndexedTree::Code(uint32_t symbol, bool gammaEscape, uint32_t up
     // up keeps the weight of the raised one, whose highest is higher still.
     const uint32_t before = tree_.nodes[raised].weight - 1u;
     if (before != 1) leader_[1] = static_cast<uint16_t>(raised - 2);
+    Repath(raised);
     Update(raised);
   }
   return bits;

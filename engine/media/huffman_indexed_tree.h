@@ -3,7 +3,8 @@
 // with the highest node of every weight. Restoring the sibling order after
 // a weight went up by one needs "the highest node still lighter than e",
 // which is the highest node of the weight e had before; the table answers
-// that at once where the shared tree searches. The tree itself changes
+// that at once where the shared tree searches. It also keeps every node's
+// path, so a code needs no walk up the tree. The tree itself changes
 // exactly as the decoder's does.
 #include <cstdint>
 
@@ -27,11 +28,18 @@ class HuffmanIndexedTree {
  private:
   // Restores the sibling order after the weight of node e went up by one.
   void Update(uint32_t e);
-  // Fills the table from the tree (after a rebuild, or for the first pair).
+  // Fills the tables from the tree (after a rebuild, or for the first pair).
   void IndexAll();
+  // Gives every node below top its path (top's path is right).
+  void Repath(uint32_t top);
 
   QUVRAHuffmanTree tree_;
   // The highest node of every weight present; entries of absent weights
   // are stale and never read.
   uint16_t leader_[kHuffmanRebuildWeight + 1];
+  // The path from the root to every node, the step next to the root
+  // highest, and its length. A node keeps its place's parent when nodes
+  // trade places, so only the nodes below a moved inner node change paths.
+  uint32_t path_[kHuffmanRoot + 1];
+  uint8_t depth_[kHuffmanRoot + 1];
 };
