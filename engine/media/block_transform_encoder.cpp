@@ -431,9 +431,13 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   out.blockingDegree = kBlockTransformDegree;
 
   const bool thorough = options.effort == EncodeEffort::kMax;
-  if (!thorough && options.transformation == kBlockTransformDct) {
+  if (!thorough) {
     *coded = BlockTransformFrame{};
-    EncodeCosineFrameQuickly(picture, options, layout, coded);
+    if (options.transformation == kBlockTransformDct) {
+      EncodeCosineFrameQuickly(picture, options, layout, coded);
+    } else {
+      EncodeLappedFrameQuickly(picture, options, layout, coded);
+    }
     return 0;
   }
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/media/block_transform_tables.h"
 #include "engine/media/dct_transform.h"
 #include "engine/media/lapped_transform.h"
@@ -208,34 +212,71 @@ int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t 
   }
 }
 
+namespace {
+
+// The fast quantiser's rounding: each value times its reciprocal step,
+// clamped to a signed byte and rounded to the nearest (ties to even, as
+// nearbyint), then cleared where it stays below its lone-level bar.
+// Clamped first, a value rounds by adding and taking away 1.5 × 2^23.
+constexpr float kRound = 12582912.0f;
+
+#if defined(__SSE2__)
+void RoundLevels(const float values[64], const float reciprocal[64], const float lone[64],
+                 int8_t out[64]) {
+  const __m128 low = _mm_set1_ps(-128.0f), high = _mm_set1_ps(127.0f);
+  const __m128 round = _mm_set1_ps(kRound), sign = _mm_set1_ps(-0.0f);
+  for (int k = 0; k < 64; k += 16) {
+    __m128i words[4];
+    for (int q = 0; q < 4; q++) {
+      const int at = k + 4 * q;
+      __m128 t = _mm_mul_ps(_mm_loadu_ps(values + at), _mm_loadu_ps(reciprocal + at));
+      t = _mm_min_ps(_mm_max_ps(t, low), high);
+      const __m128 kept = _mm_cmpge_ps(_mm_andnot_ps(sign, t), _mm_loadu_ps(lone + at));
+      const __m128 level = _mm_and_ps(_mm_sub_ps(_mm_add_ps(t, round), round), kept);
+      words[q] = _mm_cvttps_epi32(level);
+    }
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(words[0], words[1]),
+                                          _mm_packs_epi32(words[2], words[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
+  }
+}
+#else
+void RoundLevels(const float values[64], const float reciprocal[64], const float lone[64],
+                 int8_t out[64]) {
+  for (int k = 0; k < 64; k++) {
+    const float t = std::clamp(values[k] * reciprocal[k], -128.0f, 127.0f);
+    out[k] = std::abs(t) < lone[k] ? 0 : static_cast<int8_t>((t + kRound) - kRound);
+  }
+}
+#endif
+
+}  // namespace
+
 int8_t QuantiseBlocksQuickly(const float* const* blocks, uint32_t count, const uint8_t table[64],
                              int8_t baseScale, int8_t* out) {
   int32_t limit = std::min(baseScale + kScaleSearch, 127);
   while (limit > baseScale && !MultipliersFit(table, limit)) limit--;
   // The largest level each frequency needs at 8 × (q + 1), then the finest
   // scale at which all of them fit a signed byte.
-  float largest = 0;
-  for (int k = 0; k < 64; k++) {
-    float biggest = 0;
-    for (uint32_t b = 0; b < count; b++) biggest = std::max(biggest, std::abs(blocks[b][k]));
-    largest = std::max(largest, biggest / (table[k] + 1.0f));
+  float biggest[64] = {};
+  for (uint32_t b = 0; b < count; b++) {
+    const float* values = blocks[b];
+    for (int k = 0; k < 64; k++) biggest[k] = std::max(biggest[k], std::abs(values[k]));
   }
+  float largest = 0;
+  for (int k = 0; k < 64; k++) largest = std::max(largest, biggest[k] / (table[k] + 1.0f));
   int32_t scale = baseScale;
   while (scale < limit && largest / ScaleFactor(scale) > 127.5f) scale++;
   uint16_t multipliers[64];
   ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
-  float reciprocal[64];
-  for (int k = 0; k < 64; k++) reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
   // The nearest level; a higher frequency's level of 1 only when it gains
   // more than its cost (kLevelCost squared steps), as in QuantiseBlocks.
   constexpr float kLoneLevel = 0.5f * (1.0f + kLevelCost);
-  for (uint32_t b = 0; b < count; b++) {
-    for (int k = 0; k < 64; k++) {
-      const float t = blocks[b][k] * reciprocal[k];
-      float level = std::nearbyint(t);
-      if (k != 0 && std::abs(t) < kLoneLevel) level = 0;
-      out[64 * b + k] = static_cast<int8_t>(std::clamp(level, -128.0f, 127.0f));
-    }
+  float reciprocal[64], lone[64];
+  for (int k = 0; k < 64; k++) {
+    reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+    lone[k] = k == 0 ? 0.0f : kLoneLevel;
   }
+  for (uint32_t b = 0; b < count; b++) RoundLevels(blocks[b], reciprocal, lone, out + 64 * b);
   return static_cast<int8_t>(scale);
 }

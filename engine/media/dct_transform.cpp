@@ -51,34 +51,40 @@ void ForwardCosineTransform(const float samples[64], int firstShift, int secondS
                             float coefficients[64]) {
   // The inverse is out = g Σ_v Σ_u X[v][u] c(u, x) c(v, y) with c the
   // cosines and g = 2^28 / 2^(firstShift + secondShift); the cosines are
-  // orthogonal with Σ_x c(u, x)² = 8 for u = 0 and 4 otherwise.
+  // orthogonal with Σ_x c(u, x)² = 8 for u = 0 and 4 otherwise. Each pass
+  // works on all eight frequencies of a row at once (the loops the
+  // compiler turns into vector code), adding up in the same order as a
+  // sum per frequency would.
   struct Basis {
-    float c[8][8];  // c[k][t] = cos(π(2t + 1)k / 16)
+    float c[8][8];  // c[t][k] = cos(π(2t + 1)k / 16)
   };
   static const Basis cosines = [] {
     Basis b{};
-    for (int k = 0; k < 8; k++) {
-      for (int t = 0; t < 8; t++) {
-        b.c[k][t] = static_cast<float>(std::cos(std::numbers::pi * (2 * t + 1) * k / 16.0));
+    for (int t = 0; t < 8; t++) {
+      for (int k = 0; k < 8; k++) {
+        b.c[t][k] = static_cast<float>(std::cos(std::numbers::pi * (2 * t + 1) * k / 16.0));
       }
     }
     return b;
   }();
+  constexpr float kNorm[8] = {0.125f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
   const auto& basis = cosines.c;
-  const float gain = std::ldexp(1.0f, 28 - firstShift - secondShift);
+  const float inverseGain = std::ldexp(1.0f, firstShift + secondShift - 28);  // a power of two
   float rows[8][8];  // rows[y][u]
   for (int y = 0; y < 8; y++) {
-    for (int u = 0; u < 8; u++) {
-      float sum = 0;
-      for (int x = 0; x < 8; x++) sum += samples[8 * y + x] * basis[u][x];
-      rows[y][u] = sum / (u == 0 ? 8.0f : 4.0f);
+    float sum[8] = {};
+    for (int x = 0; x < 8; x++) {
+      const float sample = samples[8 * y + x];
+      for (int u = 0; u < 8; u++) sum[u] += sample * basis[x][u];
     }
+    for (int u = 0; u < 8; u++) rows[y][u] = sum[u] * kNorm[u];
   }
   for (int v = 0; v < 8; v++) {
-    for (int u = 0; u < 8; u++) {
-      float sum = 0;
-      for (int y = 0; y < 8; y++) sum += rows[y][u] * basis[v][y];
-      coefficients[8 * v + u] = sum / (v == 0 ? 8.0f : 4.0f) / gain;
+    float sum[8] = {};
+    for (int y = 0; y < 8; y++) {
+      const float c = basis[y][v];
+      for (int u = 0; u < 8; u++) sum[u] += rows[y][u] * c;
     }
+    for (int u = 0; u < 8; u++) coefficients[8 * v + u] = sum[u] * kNorm[v] * inverseGain;
   }
 }
