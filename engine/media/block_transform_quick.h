@@ -3,8 +3,8 @@
 // converted, transformed and quantised one macroblock at a time, so that
 // nothing larger than the coefficient bytes of the frame is held (large
 // working planes cost more in fresh memory than the arithmetic does).
-// Halved colour differences are plain 2×2 means; every level is the
-// quantiser's nearest.
+// Halved colour differences are means weighed like the decoder's
+// enlargement (no least squares); every level is the quantiser's nearest.
 #include "engine/media/block_transform_encoder.h"
 
 // The tables, scales and coefficients of a transformation 1 frame (header

@@ -23,6 +23,32 @@ void ConvertLine(const float blue[16], const float green[16], const float red[16
   }
 }
 
+// A colour difference at half resolution, each sample the mean of the
+// pixels that the decoder's enlargement gives it, weighed as it does: a
+// sample y lands on line 2y whole and on the lines between it and its
+// neighbours by half (the last line repeats sample 7); across, sample x
+// lands on pixel 2x whole, on 2x + 1 by half (pixel 1 whole) and on
+// 2x + 3 by half. Plain 2×2 means would sit half a pixel off both ways.
+void HalveDifference(const float full[256], float half[64]) {
+  float lines[8][16];
+  for (int x = 0; x < 16; x++) {
+    const float* column = full + x;
+    lines[0][x] = (column[0] + 0.5f * column[16]) * (1.0f / 1.5f);
+    for (int y = 1; y < 7; y++) {
+      lines[y][x] = 0.25f * column[16 * (2 * y - 1)] + 0.5f * column[16 * 2 * y] +
+                    0.25f * column[16 * (2 * y + 1)];
+    }
+    lines[7][x] = (0.5f * column[16 * 13] + column[16 * 14] + column[16 * 15]) * (1.0f / 2.5f);
+  }
+  for (int y = 0; y < 8; y++) {
+    const float* line = lines[y];
+    float* out = half + 8 * y;
+    out[0] = (line[0] + line[1] + 0.5f * line[3]) * (1.0f / 2.5f);
+    for (int x = 1; x < 7; x++) out[x] = 0.5f * line[2 * x] + 0.25f * line[2 * x + 1] + 0.25f * line[2 * x + 3];
+    out[7] = (line[14] + 0.5f * line[15]) * (1.0f / 1.5f);
+  }
+}
+
 }  // namespace
 
 void ReadMacroblock(const BlockTransformSource& picture, uint32_t channels, bool bottomUp,
@@ -53,15 +79,7 @@ void ReadMacroblock(const BlockTransformSource& picture, uint32_t channels, bool
     }
   }
   if (channels < 3) return;
-  for (int c = 0; c < 2; c++) {
-    const float* full = mb->full[1 + c];
-    for (uint32_t y = 0; y < 8; y++) {
-      for (uint32_t x = 0; x < 8; x++) {
-        const float* q = full + 32 * y + 2 * x;
-        mb->half[c][8 * y + x] = 0.25f * (q[0] + q[1] + q[16] + q[17]);
-      }
-    }
-  }
+  for (int c = 0; c < 2; c++) HalveDifference(mb->full[1 + c], mb->half[c]);
 }
 
 void TakeBlockSamples(const MacroblockSamples& mb, const MacroblockLayout& layout, uint32_t b,

@@ -10,7 +10,7 @@
 #include "engine/media/block_transform_tables.h"
 
 // The 16×16 samples of every channel of one macroblock (luminance, blue and
-// red differences, alpha), and the 2×2 means of the colour differences.
+// red differences, alpha), and the colour differences at half resolution.
 struct MacroblockSamples {
   float full[4][256];
   float half[2][64];
