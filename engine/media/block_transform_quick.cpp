@@ -29,6 +29,8 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
   ForwardCosineTransform(flat, kDctFirstShift, kDctSecondShift, flatCoefficients);
   const float aimDc = flatCoefficients[0];
 
+  const QuickQuantiser quantisers[2] = {{tables.entries[0], tables.baseScale[0]},
+                                        {tables.entries[1], tables.baseScale[1]}};
   MacroblockSamples mb;
   float samples[64], natural[64];
   std::vector<float> zigzag(64 * B);
@@ -42,7 +44,7 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
         for (int k = 0; k < 64; k++) zigzag[64 * b + k] = natural[kZigzag[k]];
       }
       const uint32_t n = i * across + j;
-      QuantiseMacroblockQuickly(layout, tables, zigzag.data(), &aimDc, &frame->scales[2 * n],
+      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), &aimDc, &frame->scales[2 * n],
                                 levels.data());
       PredictDcLevels(layout, true, levels, &bytes);
       std::copy(bytes.begin(), bytes.end(),

@@ -69,6 +69,8 @@ void EncodeLappedFrameQuickly(const BlockTransformSource& picture,
     channel.previous.assign(size, 0.0f);  // above the picture: nothing
     channel.current.assign(size, 0.0f);
   }
+  const QuickQuantiser quantisers[2] = {{tables.entries[0], tables.baseScale[0]},
+                                        {tables.entries[1], tables.baseScale[1]}};
   MacroblockSamples mb;
   float samples[64], natural[64];
   std::vector<float> zigzag(64 * B);
@@ -100,7 +102,7 @@ void EncodeLappedFrameQuickly(const BlockTransformSource& picture,
         for (int k = 0; k < 64; k++) zigzag[64 * b + k] = natural[kZigzag[k]];
       }
       const uint32_t n = i * codedAcross + j;
-      QuantiseMacroblockQuickly(layout, tables, zigzag.data(), nullptr, &frame->scales[2 * n],
+      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), nullptr, &frame->scales[2 * n],
                                 &frame->coefficients[static_cast<size_t>(n) * 64 * B]);
     }
     for (uint32_t c = 0; c < layout.channels; c++) std::swap(rows[c].previous, rows[c].current);

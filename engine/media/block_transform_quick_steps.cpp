@@ -99,8 +99,8 @@ void TakeBlockSamples(const MacroblockSamples& mb, const MacroblockLayout& layou
 float RoundingAim(int secondShift) { return 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift); }
 
 void QuantiseMacroblockQuickly(const MacroblockLayout& layout, const QuantiserTables& tables,
-                               const float* blocks, const float* flatDifferenceDc,
-                               int8_t scales[2], int8_t* levels) {
+                               const QuickQuantiser quantisers[2], const float* blocks,
+                               const float* flatDifferenceDc, int8_t scales[2], int8_t* levels) {
   const uint32_t B = layout.blocks;
   int8_t values[16 * 64];
   for (uint8_t table = 0; table < 2; table++) {
@@ -113,8 +113,7 @@ void QuantiseMacroblockQuickly(const MacroblockLayout& layout, const QuantiserTa
       members[count++] = blocks + 64 * b;
     }
     if (count == 0) continue;
-    const int8_t scale =
-        QuantiseBlocksQuickly(members, count, tables.entries[table], tables.baseScale[table], values);
+    const int8_t scale = quantisers[table].Quantise(members, count, values);
     scales[table] = scale;
     if (table == 1 && flatDifferenceDc) {
       uint16_t multipliers[64];

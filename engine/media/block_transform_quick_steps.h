@@ -44,5 +44,5 @@ inline constexpr float kLappedDifferenceAim = 0.375f;
 // block left with its DC alone takes the level of its plain mean (its DC
 // less flatDifferenceDc), since a flat block loses nothing to rounding.
 void QuantiseMacroblockQuickly(const MacroblockLayout& layout, const QuantiserTables& tables,
-                               const float* blocks, const float* flatDifferenceDc,
-                               int8_t scales[2], int8_t* levels);
+                               const QuickQuantiser quantisers[2], const float* blocks,
+                               const float* flatDifferenceDc, int8_t scales[2], int8_t* levels);
