@@ -276,7 +276,9 @@ QuickQuantiser::QuickQuantiser(const uint8_t table[64], int8_t baseScale) : base
     ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
     scaleFactors_[scale - baseScale] = ScaleFactor(scale);
     float* reciprocal = reciprocals_[scale - baseScale];
-    for (int k = 0; k < 64; k++) reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+    for (int k = 0; k < 64; k++) {
+      reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+    }
   }
 }
 

@@ -44,8 +44,8 @@ void EncodeCosineFrameQuickly(const BlockTransformSource& picture,
         for (int k = 0; k < 64; k++) zigzag[64 * b + k] = natural[kZigzag[k]];
       }
       const uint32_t n = i * across + j;
-      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), &aimDc, &frame->scales[2 * n],
-                                levels.data());
+      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), &aimDc,
+                                &frame->scales[2 * n], levels.data());
       PredictDcLevels(layout, true, levels, &bytes);
       std::copy(bytes.begin(), bytes.end(),
                 frame->coefficients.begin() + static_cast<ptrdiff_t>(n) * 64 * B);

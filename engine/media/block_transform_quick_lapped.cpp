@@ -36,8 +36,8 @@ struct LappedRows {
   void UndoHorizontal() {
     for (uint32_t r = 0; r < side; r++) {
       for (uint32_t m = 0; m < across; m++) {
-        LappedForwardHorizontal(Block(wanted, r, m), m + 1 < across ? Block(wanted, r, m + 1) : nullptr,
-                                Block(current, r, m));
+        const float* right = m + 1 < across ? Block(wanted, r, m + 1) : nullptr;
+        LappedForwardHorizontal(Block(wanted, r, m), right, Block(current, r, m));
       }
     }
   }
@@ -75,7 +75,9 @@ void EncodeLappedFrameQuickly(const BlockTransformSource& picture,
   float samples[64], natural[64];
   std::vector<float> zigzag(64 * B);
   for (uint32_t i = 0; i < codedDown; i++) {
-    const bool below = i < pictureDown;  // a picture row below coded row i
+    // Coded row i overlaps picture rows i - 1 (its stages' results kept in
+    // previous) and i, read now into current while there is one.
+    const bool below = i < pictureDown;
     if (below) {
       for (uint32_t j = 0; j < pictureAcross; j++) {
         ReadMacroblock(picture, layout.channels, options.bottomUp, i, j, &mb);
@@ -95,14 +97,19 @@ void EncodeLappedFrameQuickly(const BlockTransformSource& picture,
         const BlockPlace& place = layout.place[b];
         LappedRows& channel = rows[place.channel];
         const uint32_t m = j * channel.side + place.column;
-        const float* next = place.row + 1u < channel.side ? channel.Block(channel.previous, place.row + 1, m)
-                            : below                       ? channel.Block(channel.current, 0, m)
-                                                          : nullptr;
-        LappedForwardVertical(channel.Block(channel.previous, place.row, m), next, natural);
+        const float* lower = nullptr;  // the block below, if any
+        if (place.row + 1u < channel.side) {
+          lower = channel.Block(channel.previous, place.row + 1, m);
+        } else if (below) {
+          lower = channel.Block(channel.current, 0, m);
+        }
+        LappedForwardVertical(channel.Block(channel.previous, place.row, m), lower, natural);
         for (int k = 0; k < 64; k++) zigzag[64 * b + k] = natural[kZigzag[k]];
       }
+      // Lapped frames predict no DC: the levels are the coefficient bytes.
       const uint32_t n = i * codedAcross + j;
-      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), nullptr, &frame->scales[2 * n],
+      QuantiseMacroblockQuickly(layout, tables, quantisers, zigzag.data(), nullptr,
+                                &frame->scales[2 * n],
                                 &frame->coefficients[static_cast<size_t>(n) * 64 * B]);
     }
     for (uint32_t c = 0; c < layout.channels; c++) std::swap(rows[c].previous, rows[c].current);

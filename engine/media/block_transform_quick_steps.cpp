@@ -44,7 +44,9 @@ void HalveDifference(const float full[256], float half[64]) {
     const float* line = lines[y];
     float* out = half + 8 * y;
     out[0] = (line[0] + line[1] + 0.5f * line[3]) * (1.0f / 2.5f);
-    for (int x = 1; x < 7; x++) out[x] = 0.5f * line[2 * x] + 0.25f * line[2 * x + 1] + 0.25f * line[2 * x + 3];
+    for (int x = 1; x < 7; x++) {
+      out[x] = 0.5f * line[2 * x] + 0.25f * line[2 * x + 1] + 0.25f * line[2 * x + 3];
+    }
     out[7] = (line[14] + 0.5f * line[15]) * (1.0f / 1.5f);
   }
 }
@@ -96,7 +98,9 @@ void TakeBlockSamples(const MacroblockSamples& mb, const MacroblockLayout& layou
   }
 }
 
-float RoundingAim(int secondShift) { return 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift); }
+float RoundingAim(int secondShift) {
+  return 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift);
+}
 
 void QuantiseMacroblockQuickly(const MacroblockLayout& layout, const QuantiserTables& tables,
                                const QuickQuantiser quantisers[2], const float* blocks,

@@ -111,6 +111,8 @@ void ForwardCosineTransform(const float samples[64], int firstShift, int secondS
   }();
   const float inverseGain = std::ldexp(1.0f, firstShift + secondShift - 28);
   for (int v = 0; v < 8; v++) {
-    for (int u = 0; u < 8; u++) coefficients[8 * v + u] = both[u][v] * scales[8 * v + u] * inverseGain;
+    for (int u = 0; u < 8; u++) {
+      coefficients[8 * v + u] = both[u][v] * scales[8 * v + u] * inverseGain;
+    }
   }
 }

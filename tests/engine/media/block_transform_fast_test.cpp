@@ -33,9 +33,8 @@ Picture InFormat(const Picture& colour, uint32_t formatType, int32_t bits) {
       }
       p.pixels.insert(p.pixels.end(), c, c + 3);
       if (bits == 32) {
-        p.pixels.push_back(formatType == kPXLFormatRGBA
-                               ? block_test::ClampByte(60.0 + 150.0 * (x + y) / (colour.width + colour.height))
-                               : 0x5A);
+        const double ramp = 60.0 + 150.0 * (x + y) / (colour.width + colour.height);
+        p.pixels.push_back(formatType == kPXLFormatRGBA ? block_test::ClampByte(ramp) : 0x5A);
       }
     }
   }
@@ -115,8 +114,8 @@ TEST(BlockTransformFastEffort, EveryAreaComesBackInEveryFormatSamplingAndRowOrde
           const double worst = WorstAreaPsnr(picture, decoded.image.get(), c.channels);
           std::printf("%-9s %s %s %-9s worst area %.2f dB\n", c.name,
                       transformation == kBlockTransformDct ? "cosine" : "lapped",
-                      sampling == kChromaFull ? "4:4:4" : "4:2:0", bottomUp ? "bottom up" : "top down",
-                      worst);
+                      sampling == kChromaFull ? "4:4:4" : "4:2:0",
+                      bottomUp ? "bottom up" : "top down", worst);
           EXPECT_GE(worst, sampling == kChromaFull ? c.worstFull : c.worstHalf);
         }
       }
@@ -137,8 +136,10 @@ TEST(BlockTransformFastEffort, QuickQuantiserTakesTheNearestLevelAtTheFinestScal
   const QuantiserTables tables = BuildQuantiserTables(75, kBlockTransformLapped, false);
   const uint8_t* table = tables.entries[0];
   const QuickQuantiser quantiser(table, tables.baseScale[0]);
-  const QuantiserCase cases[] = {
-      {"small", 40.0f, 4}, {"large", 20000.0f, 4}, {"enormous", 3.0e6f, 2}, {"one block", 900.0f, 1}};
+  const QuantiserCase cases[] = {{"small", 40.0f, 4},
+                                 {"large", 20000.0f, 4},
+                                 {"enormous", 3.0e6f, 2},
+                                 {"one block", 900.0f, 1}};
   std::mt19937 random(5);
   for (const QuantiserCase& c : cases) {
     SCOPED_TRACE(c.name);
