@@ -12,6 +12,7 @@
 #include "engine/media/block_transform_frame.h"
 #include "engine/media/block_transform_quantiser.h"
 #include "engine/media/block_transform_quick.h"
+#include "engine/media/block_transform_quick_steps.h"
 #include "engine/media/block_transform_reconstruction.h"
 #include "engine/media/colour_reduction.h"
 #include "engine/media/block_transform_smoothing_choice.h"
@@ -59,7 +60,7 @@ struct Geometry {
 // The colour differences at half resolution: per macroblock the 8×8 blocks
 // whose enlargement comes closest to the 16×16 values (least squares),
 // then refined against the colours the decoder makes of them.
-void HalveColourDifferences(const Plane colours[3], bool refine, Plane* u, Plane* v) {
+void HalveColourDifferences(const Plane colours[3], Plane* u, Plane* v) {
   const ColourDifferenceReduction& reduction = GetColourDifferenceReduction();
   Plane halves[2];
   Plane* fulls[2] = {u, v};
@@ -77,12 +78,11 @@ void HalveColourDifferences(const Plane colours[3], bool refine, Plane* u, Plane
         reduction.Reduce(area, blocks[c]);
       }
       for (int c = 0; c < 3; c++) {
-        if (!refine) break;
         for (uint32_t y = 0; y < 16; y++) {
           for (uint32_t x = 0; x < 16; x++) wanted[c][16 * y + x] = colours[c].At(16 * bx + x, 16 * by + y);
         }
       }
-      if (refine) RefineColourDifferences(wanted[0], wanted[1], wanted[2], blocks[0], blocks[1]);
+      RefineColourDifferences(wanted[0], wanted[1], wanted[2], blocks[0], blocks[1]);
       for (int c = 0; c < 2; c++) {
         for (uint32_t y = 0; y < 8; y++) {
           for (uint32_t x = 0; x < 8; x++) halves[c].At(8 * bx + x, 8 * by + y) = blocks[c][8 * y + x];
@@ -95,15 +95,15 @@ void HalveColourDifferences(const Plane colours[3], bool refine, Plane* u, Plane
 }
 
 // The channels in coded row order, padded to whole macroblocks by
-// repeating the last column and row. Colour pictures coded thoroughly also
-// keep blue, green and red for aiming the luminance later.
+// repeating the last column and row. Colour pictures also keep blue, green
+// and red for aiming the luminance later.
 void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bottomUp,
-                 bool halfChroma, bool thorough, const Geometry& g, Plane planes[4],
+                 bool halfChroma, const Geometry& g, Plane planes[4],
                  Plane colours[3]) {
   const uint32_t width = g.pictureAcross * 16, height = g.pictureDown * 16;
   for (uint32_t c = 0; c < channels; c++) {
     planes[c] = Plane{width, height, std::vector<float>(static_cast<size_t>(width) * height)};
-    if (thorough && channels > 1 && c < 3) colours[c] = planes[c];
+    if (channels > 1 && c < 3) colours[c] = planes[c];
   }
   const uint32_t bytes = static_cast<uint32_t>(picture.bitsPerPixel) / 8;
   for (uint32_t y = 0; y < height; y++) {
@@ -116,16 +116,14 @@ void BuildPlanes(const BlockTransformSource& picture, uint32_t channels, bool bo
         planes[0].At(x, y) = p[0];
         continue;
       }
-      if (thorough) {
-        for (uint32_t c = 0; c < 3; c++) colours[c].At(x, y) = p[c];
-      }
+      for (uint32_t c = 0; c < 3; c++) colours[c].At(x, y) = p[c];
       ConvertFromColour(p[0], p[1], p[2], &planes[0].At(x, y), &planes[1].At(x, y),
                         &planes[2].At(x, y));
       if (channels == 4) planes[3].At(x, y) = p[3];
     }
   }
   if (halfChroma && channels >= 3) {
-    HalveColourDifferences(colours, thorough, &planes[1], &planes[2]);
+    HalveColourDifferences(colours, &planes[1], &planes[2]);
   }
 }
 
@@ -152,15 +150,9 @@ std::vector<float> TransformPlane(const Plane& plane, uint32_t side, const Geome
   std::vector<float> wanted(static_cast<size_t>(across) * down * 64, 0.0f);
   const int firstShift = g.lapped ? kLappedFirstShift : kDctFirstShift;
   const int secondShift = g.lapped ? kLappedSecondShift : kDctSecondShift;
-  // Both passes of the inverse transform round down: on average the first
-  // loses half a unit of the frequency-0 term (16385 / 2^secondShift of a
-  // sample), the second half a sample.
-  float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, secondShift);
-  // A flat area comes back whole, without that loss: colour differences
-  // near 0 (grey) would all land on 1 and tint it. The cosine transform
-  // chooses its DC levels on the real reconstruction; the lapped one aims
-  // its colour differences lower.
-  if (difference && g.lapped) rounding = 0.375f;
+  // The cosine transform chooses its colour differences' DC levels on the
+  // real reconstruction; the lapped one aims them lower.
+  const float rounding = difference && g.lapped ? kLappedDifferenceAim : RoundingAim(secondShift);
   float samples[64];
   for (uint32_t n = 0; n < pictureDown; n++) {
     for (uint32_t m = 0; m < pictureAcross; m++) {
@@ -243,7 +235,7 @@ void RelaxClampedSamples(int8_t levels[64], const uint16_t multipliers[64], floa
   bool atBound = false;
   for (int p = 0; p < 64; p++) atBound |= samples[p] <= 0.0f || samples[p] >= 255.0f;
   if (!atBound) return;
-  const float rounding = 0.5f + 0.5f * 16385.0f / std::ldexp(1.0f, kDctSecondShift);
+  const float rounding = RoundingAim(kDctSecondShift);
   for (int round = 0; round < kRelaxRounds; round++) {
     alignas(16) int16_t block[64] = {};
     for (int k = 0; k < 64; k++) {
@@ -274,12 +266,11 @@ void RelaxClampedSamples(int8_t levels[64], const uint16_t multipliers[64], floa
 }
 
 // Scales and levels of the blocks of one quantisation table in every coded
-// macroblock (DC levels not predicted yet), with the wanted coded values;
-// the fast effort (not thorough) quantises straight and leaves wanted alone.
+// macroblock (DC levels not predicted yet), with the wanted coded values.
 void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, const Plane planes[4],
                          const std::vector<float> transformed[4], const QuantiserTables& tables,
                          uint8_t table, BlockTransformFrame* frame, std::vector<int8_t>* levels,
-                         std::vector<float>* wanted, bool thorough) {
+                         std::vector<float>* wanted) {
   const uint32_t B = layout.blocks;
   std::vector<float> zigzag(64 * B);
   for (uint32_t i = 0; i < g.codedDown; i++) {
@@ -302,14 +293,6 @@ void QuantiseMacroblocks(const MacroblockLayout& layout, const Geometry& g, cons
       if (count == 0) continue;
       int8_t values[16 * 64];
       int8_t* out = &(*levels)[static_cast<size_t>(n) * 64 * B];
-      if (!thorough) {
-        frame->scales[2 * n + table] = QuantiseBlocksQuickly(
-            blocks, count, tables.entries[table], tables.baseScale[table], values);
-        for (uint32_t c = 0; c < count; c++) {
-          for (uint32_t k = 0; k < 64; k++) out[k * B + members[c]] = values[64 * c + k];
-        }
-        continue;
-      }
       frame->scales[2 * n + table] =
           QuantiseBlocks(blocks, count, tables.entries[table], tables.baseScale[table],
                          tables.gains, values);
@@ -430,10 +413,13 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   out.chromaSampling = options.sampling;
   out.blockingDegree = kBlockTransformDegree;
 
-  const bool thorough = options.effort == EncodeEffort::kMax;
-  if (!thorough && options.transformation == kBlockTransformDct) {
+  if (options.effort == EncodeEffort::kFast) {
     *coded = BlockTransformFrame{};
-    EncodeCosineFrameQuickly(picture, options, layout, coded);
+    if (options.transformation == kBlockTransformDct) {
+      EncodeCosineFrameQuickly(picture, options, layout, coded);
+    } else {
+      EncodeLappedFrameQuickly(picture, options, layout, coded);
+    }
     return 0;
   }
 
@@ -446,7 +432,7 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
 
   Plane planes[4];
   Plane colours[3];
-  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, thorough, g, planes, colours);
+  BuildPlanes(picture, channels, options.bottomUp, layout.halfChroma, g, planes, colours);
   const QuantiserTables tables = BuildQuantiserTables(options.quality, options.transformation,
                                                       options.sampling == kChromaHalf);
   BlockTransformFrame& frame = *coded;
@@ -457,13 +443,13 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
   frame.coefficients.assign(static_cast<size_t>(64) * layout.blocks * macroblocks, 0);
   std::vector<float> transformed[4];
   std::vector<int8_t> levels(frame.coefficients.size(), 0);
-  std::vector<float> wanted(thorough ? frame.coefficients.size() : 0, 0.0f);
+  std::vector<float> wanted(frame.coefficients.size(), 0.0f);
   LevelRefinement refinement = MakeRefinement(layout, g, tables, &frame);
   refinement.wanted = wanted.data();
   // The luminance and alpha from the planes; colour pictures aim the
   // luminance at the colours the decoder makes of the coded differences.
   auto codeTableZero = [&] {
-    if (channels >= 3 && thorough) {
+    if (channels >= 3) {
       PredictDcLevels(layout, !g.lapped, levels, &frame.coefficients);
       const ReconstructedPlane u =
           ReconstructChannel(frame, layout, 1, g.lapped, g.codedAcross, g.codedDown);
@@ -475,20 +461,20 @@ int EncodeBlockTransformFrame(const BlockTransformSource& picture,
       if (c == 1 || c == 2) continue;
       transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, false);
     }
-    QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame, &levels, &wanted, thorough);
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 0, &frame, &levels, &wanted);
   };
   if (channels >= 3) {
     for (uint32_t c = 1; c <= 2; c++) {
       transformed[c] = TransformPlane(planes[c], layout.blocksPerSide[c], g, true);
     }
-    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame, &levels, &wanted, thorough);
+    QuantiseMacroblocks(layout, g, planes, transformed, tables, 1, &frame, &levels, &wanted);
   }
   codeTableZero();
   // Rates depend on everything coded before, so both tables are refined
   // together; changed colour differences then get their luminance aimed
   // and coded again.
   const std::vector<int8_t> before = levels;
-  if (thorough) RefineLevelsForRate(refinement, &levels);
+  RefineLevelsForRate(refinement, &levels);
   if (channels >= 3 && levels != before) {
     codeTableZero();
     refinement.tableMask = 1;

@@ -43,8 +43,10 @@ struct BlockTransformOptions {
   // transform and keep that frame (H2 = 1) when it weighs less in error and
   // bits. Off, a lapped picture always gets a lapped frame.
   bool cosineFrameAllowed = false;
-  // kFast: least-squares halved colour differences, levels straight from
-  // the quantiser, no rate pass, no coarser scales. kMax: everything above.
+  // kFast: one macroblock (row) at a time from the pixels, halved colour
+  // differences as weighed means, levels straight from the quantiser, no
+  // rate pass, no coarser scales, no aimed luminance. kMax: everything
+  // above.
   EncodeEffort effort = EncodeEffort::kMax;
 };
 

@@ -1,8 +1,13 @@
 #include "engine/media/block_transform_quantiser.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/media/block_transform_tables.h"
 #include "engine/media/dct_transform.h"
@@ -208,34 +213,93 @@ int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t 
   }
 }
 
-int8_t QuantiseBlocksQuickly(const float* const* blocks, uint32_t count, const uint8_t table[64],
-                             int8_t baseScale, int8_t* out) {
-  int32_t limit = std::min(baseScale + kScaleSearch, 127);
-  while (limit > baseScale && !MultipliersFit(table, limit)) limit--;
+namespace {
+
+// The fast quantiser's rounding: each value times its reciprocal step,
+// clamped to a signed byte and rounded to the nearest (ties to even, as
+// nearbyint), then cleared where it stays below its lone-level bar.
+// Clamped first, a value rounds by adding and taking away 1.5 × 2^23.
+constexpr float kRound = 12582912.0f;
+
+#if defined(__SSE2__)
+// biggest[k] becomes the larger of itself and |values[k]|.
+void RaiseBiggest(const float values[64], float biggest[64]) {
+  const __m128 sign = _mm_set1_ps(-0.0f);
+  for (int k = 0; k < 64; k += 4) {
+    const __m128 size = _mm_andnot_ps(sign, _mm_loadu_ps(values + k));
+    _mm_storeu_ps(biggest + k, _mm_max_ps(_mm_loadu_ps(biggest + k), size));
+  }
+}
+
+void RoundLevels(const float values[64], const float reciprocal[64], const float lone[64],
+                 int8_t out[64]) {
+  const __m128 low = _mm_set1_ps(-128.0f), high = _mm_set1_ps(127.0f);
+  const __m128 round = _mm_set1_ps(kRound), sign = _mm_set1_ps(-0.0f);
+  for (int k = 0; k < 64; k += 16) {
+    __m128i words[4];
+    for (int q = 0; q < 4; q++) {
+      const int at = k + 4 * q;
+      __m128 t = _mm_mul_ps(_mm_loadu_ps(values + at), _mm_loadu_ps(reciprocal + at));
+      t = _mm_min_ps(_mm_max_ps(t, low), high);
+      const __m128 kept = _mm_cmpge_ps(_mm_andnot_ps(sign, t), _mm_loadu_ps(lone + at));
+      const __m128 level = _mm_and_ps(_mm_sub_ps(_mm_add_ps(t, round), round), kept);
+      words[q] = _mm_cvttps_epi32(level);
+    }
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(words[0], words[1]),
+                                          _mm_packs_epi32(words[2], words[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), bytes);
+  }
+}
+#else
+void RaiseBiggest(const float values[64], float biggest[64]) {
+  for (int k = 0; k < 64; k++) biggest[k] = std::max(biggest[k], std::abs(values[k]));
+}
+
+void RoundLevels(const float values[64], const float reciprocal[64], const float lone[64],
+                 int8_t out[64]) {
+  for (int k = 0; k < 64; k++) {
+    const float t = std::clamp(values[k] * reciprocal[k], -128.0f, 127.0f);
+    out[k] = std::abs(t) < lone[k] ? 0 : static_cast<int8_t>((t + kRound) - kRound);
+  }
+}
+#endif
+
+}  // namespace
+
+QuickQuantiser::QuickQuantiser(const uint8_t table[64], int8_t baseScale) : baseScale_(baseScale) {
+  static_assert(kScales == kScaleSearch + 1);
+  limit_ = std::min(baseScale + kScaleSearch, 127);
+  while (limit_ > baseScale && !MultipliersFit(table, limit_)) limit_--;
+  for (int k = 0; k < 64; k++) inverseSteps_[k] = 1.0f / (table[k] + 1.0f);
+  for (int32_t scale = baseScale; scale <= limit_; scale++) {
+    uint16_t multipliers[64];
+    ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
+    scaleFactors_[scale - baseScale] = ScaleFactor(scale);
+    float* reciprocal = reciprocals_[scale - baseScale];
+    for (int k = 0; k < 64; k++) {
+      reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+    }
+  }
+}
+
+int8_t QuickQuantiser::Quantise(const float* const* blocks, uint32_t count, int8_t* out) const {
   // The largest level each frequency needs at 8 × (q + 1), then the finest
   // scale at which all of them fit a signed byte.
+  float biggest[64] = {};
+  for (uint32_t b = 0; b < count; b++) RaiseBiggest(blocks[b], biggest);
   float largest = 0;
-  for (int k = 0; k < 64; k++) {
-    float biggest = 0;
-    for (uint32_t b = 0; b < count; b++) biggest = std::max(biggest, std::abs(blocks[b][k]));
-    largest = std::max(largest, biggest / (table[k] + 1.0f));
-  }
-  int32_t scale = baseScale;
-  while (scale < limit && largest / ScaleFactor(scale) > 127.5f) scale++;
-  uint16_t multipliers[64];
-  ComputeMultipliers(table, static_cast<int8_t>(scale), multipliers);
-  float reciprocal[64];
-  for (int k = 0; k < 64; k++) reciprocal[k] = 8.0f / static_cast<float>(std::max<int32_t>(multipliers[k], 1));
+  for (int k = 0; k < 64; k++) largest = std::max(largest, biggest[k] * inverseSteps_[k]);
+  int32_t scale = baseScale_;
+  while (scale < limit_ && largest / scaleFactors_[scale - baseScale_] > 127.5f) scale++;
   // The nearest level; a higher frequency's level of 1 only when it gains
   // more than its cost (kLevelCost squared steps), as in QuantiseBlocks.
-  constexpr float kLoneLevel = 0.5f * (1.0f + kLevelCost);
+  static constexpr auto kLone = [] {
+    std::array<float, 64> lone{};
+    for (int k = 1; k < 64; k++) lone[k] = 0.5f * (1.0f + kLevelCost);
+    return lone;
+  }();
   for (uint32_t b = 0; b < count; b++) {
-    for (int k = 0; k < 64; k++) {
-      const float t = blocks[b][k] * reciprocal[k];
-      float level = std::nearbyint(t);
-      if (k != 0 && std::abs(t) < kLoneLevel) level = 0;
-      out[64 * b + k] = static_cast<int8_t>(std::clamp(level, -128.0f, 127.0f));
-    }
+    RoundLevels(blocks[b], reciprocals_[scale - baseScale_], kLone.data(), out + 64 * b);
   }
   return static_cast<int8_t>(scale);
 }

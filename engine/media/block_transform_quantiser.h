@@ -37,8 +37,22 @@ QuantiserTables BuildQuantiserTables(int32_t quality, uint32_t transformation, b
 int8_t QuantiseBlocks(const float* const* blocks, uint32_t count, const uint8_t table[64],
                       int8_t baseScale, const float gains[64], int8_t* out);
 
-// The fast effort's quantiser: the finest scale from baseScale up at which
-// every level fits a signed byte, and each level rounded to the nearest
-// (a higher frequency's lone ±1 only where it gains more than it costs).
-int8_t QuantiseBlocksQuickly(const float* const* blocks, uint32_t count, const uint8_t table[64],
-                             int8_t baseScale, int8_t* out);
+// The fast effort's quantiser of one table, prepared once per frame: the
+// finest scale from baseScale up at which every level of the blocks fits a
+// signed byte, and each level rounded to the nearest (a higher frequency's
+// lone ±1 only where it gains more than it costs).
+class QuickQuantiser {
+ public:
+  QuickQuantiser(const uint8_t table[64], int8_t baseScale);
+  // Quantises count blocks (zigzag order, 64 each) to out (64 per block);
+  // returns the scale.
+  int8_t Quantise(const float* const* blocks, uint32_t count, int8_t* out) const;
+
+ private:
+  static constexpr int32_t kScales = 25;  // baseScale and the ones above it
+  int32_t baseScale_ = 0;
+  int32_t limit_ = 0;  // the coarsest scale whose multipliers stay exact
+  float inverseSteps_[64];              // 1 / (q + 1)
+  float scaleFactors_[kScales];         // per scale from baseScale
+  float reciprocals_[kScales][64];      // 1 / the value of a level, per scale
+};

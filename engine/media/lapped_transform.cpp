@@ -109,25 +109,32 @@ constexpr float kScale = 1.0f / 32768.0f;
 
 // The inverse of the rotation chain on four odd values: the decoder maps
 // (x1, x3, x5, x7) to gain × an orthogonal map, so the transpose undoes it.
-void UnrotateOdd(float* y, int stride, float gain) {
+// Eight lanes at once: the rows at rows, rows + stride, rows + 2 stride and
+// rows + 3 stride hold the values 1, 3, 5 and 7 of each lane. The gain is
+// a power of two, so its reciprocal is exact.
+void UnrotateOddRows(float* rows, int stride, float gain) {
+  const float inverse = 1.0f / gain;
   const float s1 = kRotation1Sin * kScale, c1 = kRotation1Cos * kScale;
   const float s2 = kRotation2Sin * kScale, c2 = kRotation2Cos * kScale;
   const float s3 = kRotation3Sin * kScale, c3 = kRotation3Cos * kScale;
-  const float y1 = y[1 * stride] / gain, y3 = y[3 * stride] / gain;
-  const float y5 = y[5 * stride] / gain, y7 = y[7 * stride] / gain;
-  // y1 = x1 s1 + u2 c1, y3 = u2 s1 - x1 c1
-  const float x1 = y1 * s1 - y3 * c1;
-  const float u2 = y1 * c1 + y3 * s1;
-  // u2 = x3 s2 + u c2, y5 = u s2 - x3 c2
-  const float x3 = u2 * s2 - y5 * c2;
-  const float u = u2 * c2 + y5 * s2;
-  // u = x5 s3 + x7 c3, y7 = x7 s3 - x5 c3
-  const float x5 = u * s3 - y7 * c3;
-  const float x7 = u * c3 + y7 * s3;
-  y[1 * stride] = x1;
-  y[3 * stride] = x3;
-  y[5 * stride] = x5;
-  y[7 * stride] = x7;
+  float* r1 = rows;
+  float* r3 = rows + stride;
+  float* r5 = rows + 2 * stride;
+  float* r7 = rows + 3 * stride;
+  for (int c = 0; c < 8; c++) {
+    const float y1 = r1[c] * inverse, y3 = r3[c] * inverse;
+    const float y5 = r5[c] * inverse, y7 = r7[c] * inverse;
+    // y1 = x1 s1 + u2 c1, y3 = u2 s1 - x1 c1; u2 = x3 s2 + u c2,
+    // y5 = u s2 - x3 c2; u = x5 s3 + x7 c3, y7 = x7 s3 - x5 c3
+    const float x1 = y1 * s1 - y3 * c1;
+    const float u2 = y1 * c1 + y3 * s1;
+    const float x3 = u2 * s2 - y5 * c2;
+    const float u = u2 * c2 + y5 * s2;
+    r1[c] = x1;
+    r3[c] = x3;
+    r5[c] = u * s3 - y7 * c3;
+    r7[c] = u * c3 + y7 * s3;
+  }
 }
 
 }  // namespace
@@ -135,30 +142,41 @@ void UnrotateOdd(float* y, int stride, float gain) {
 void LappedForwardHorizontal(const float wanted[64], const float* next, float coded[64]) {
   // The decoder gives W[2k] = (s_left + d)/2 and W[2k+1] = (s_left - d)/2,
   // so d = W[2k] - W[2k+1] and s = next W[2k] + next W[2k+1]; then
-  // X[2k] = (s + d)/2 and X[2k+1] = (s - d)/2 before the rotation.
-  for (int v = 0; v < 8; v++) {
-    float* row = coded + 8 * v;
-    for (int k = 0; k < 4; k++) {
+  // X[2k] = (s + d)/2 and X[2k+1] = (s - d)/2 before the rotation. All
+  // eight rows at once: the columns are gathered as [k][row].
+  static constexpr float kNothing[64] = {};
+  const float* right = next ? next : kNothing;
+  float even[4][8], odd[4][8];
+  for (int k = 0; k < 4; k++) {
+    for (int v = 0; v < 8; v++) {
       const float d = wanted[8 * v + 2 * k] - wanted[8 * v + 2 * k + 1];
-      const float s = next ? next[8 * v + 2 * k] + next[8 * v + 2 * k + 1] : 0.0f;
-      row[2 * k] = (s + d) / 2;
-      row[2 * k + 1] = (s - d) / 2;
+      const float s = right[8 * v + 2 * k] + right[8 * v + 2 * k + 1];
+      even[k][v] = (s + d) / 2;
+      odd[k][v] = (s - d) / 2;
     }
-    UnrotateOdd(row, 1, 1.0f);
+  }
+  UnrotateOddRows(odd[0], 8, 1.0f);
+  for (int v = 0; v < 8; v++) {
+    for (int k = 0; k < 4; k++) {
+      coded[8 * v + 2 * k] = even[k][v];
+      coded[8 * v + 2 * k + 1] = odd[k][v];
+    }
   }
 }
 
 void LappedForwardVertical(const float wanted[64], const float* next, float coded[64]) {
   // The decoder gives Z[2r] = s_above + d and Z[2r+1] = s_above - d with
   // s = 4 X[2r] + R[2r+1], d = 4 X[2r] - R[2r+1], R the rotated odd rows
-  // (4 × an orthogonal map of X's odd rows).
-  for (int c = 0; c < 8; c++) {
-    for (int r = 0; r < 4; r++) {
+  // (4 × an orthogonal map of X's odd rows). All eight columns at once.
+  static constexpr float kNothing[64] = {};
+  const float* below = next ? next : kNothing;
+  for (int r = 0; r < 4; r++) {
+    for (int c = 0; c < 8; c++) {
       const float d = (wanted[16 * r + c] - wanted[16 * r + 8 + c]) / 2;
-      const float s = next ? (next[16 * r + c] + next[16 * r + 8 + c]) / 2 : 0.0f;
+      const float s = (below[16 * r + c] + below[16 * r + 8 + c]) / 2;
       coded[16 * r + c] = (s + d) / 8;
       coded[16 * r + 8 + c] = (s - d) / 2;
     }
-    UnrotateOdd(coded + c, 8, 4.0f);
   }
+  UnrotateOddRows(coded + 8, 16, 4.0f);
 }

@@ -77,7 +77,6 @@ class CBossStageScene : public CStageScene {
   BossRecord bosses_[kMaxBosses];
   int32_t timeLimit_ = 300;
   uint8_t timeUp_ = 0;
-  int32_t sceneNumberCharacter_ = 0;
   // The gauge cells: frames of a row and of the last row, bars per row.
   CDrawRect bossFrameCell_;
   CDrawRect lastBossFrameCell_;

@@ -38,7 +38,7 @@ void ReadIntegers(EStreamWideString& arguments, int32_t* values, int count) {
 }  // namespace
 
 CBossStageScene::CBossStageScene(const char* settingFile, int32_t character)
-    : CStageScene(settingFile, character), sceneNumberCharacter_(character) {
+    : CStageScene(settingFile, character) {
   ResetPanelLayout();
 }
 
