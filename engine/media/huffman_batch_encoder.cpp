@@ -15,7 +15,9 @@ void BitPacker::Append(const BitPacker& other) {
 
 std::vector<uint8_t> BitPacker::TakeBytes() {
   const uint32_t word = static_cast<uint32_t>(accumulator_ << (32 - count_));
-  for (uint32_t i = 0; i < (count_ + 7) / 8; i++) bytes_.push_back(static_cast<uint8_t>(word >> (24 - 8 * i)));
+  for (uint32_t i = 0; i < (count_ + 7) / 8; i++) {
+    bytes_.push_back(static_cast<uint8_t>(word >> (24 - 8 * i)));
+  }
   count_ = 0;
   return std::move(bytes_);
 }

@@ -10,7 +10,9 @@ uint64_t GammaBits(uint32_t value, uint32_t* length) {
   }
   const uint32_t digits = 31 - static_cast<uint32_t>(__builtin_clz(value));
   uint64_t bits = 1;
-  for (uint32_t i = digits; i-- > 0;) bits = (bits << 2) | (((value >> i) & 1) << 1) | (i > 0 ? 1 : 0);
+  for (uint32_t i = digits; i-- > 0;) {
+    bits = (bits << 2) | (((value >> i) & 1) << 1) | (i > 0 ? 1 : 0);
+  }
   *length = 1 + 2 * digits;
   return bits;
 }
@@ -39,7 +41,9 @@ void HuffmanIndexedTree::Repath(uint32_t top) {
       path_[child + 1] = (path_[node] << 1) | 1;
       depth_[child] = depth_[child + 1] = static_cast<uint8_t>(depth_[node] + 1);
       // Mostly both children are leaves; a leaf needs nothing more.
-      if (!(tree_.nodes[child].childCode & kHuffmanLeafBit)) pending[count++] = static_cast<uint16_t>(child);
+      if (!(tree_.nodes[child].childCode & kHuffmanLeafBit)) {
+        pending[count++] = static_cast<uint16_t>(child);
+      }
       if (!(tree_.nodes[child + 1].childCode & kHuffmanLeafBit)) {
         pending[count++] = static_cast<uint16_t>(child + 1);
       }

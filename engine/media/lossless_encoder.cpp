@@ -131,8 +131,10 @@ int EncodeLosslessImage(const LosslessSourcePicture& picture, const LosslessEnco
 
   const bool quick = options.effort == EncodeEffort::kFast;
   // The quick Huffman code knows every block ahead and codes them together.
-  auto batch = quick && arch == kQVIArchHuffman ? std::make_unique<HuffmanBatchEncoder>(table) : nullptr;
-  auto huffman = arch == kQVIArchHuffman && !batch ? std::make_unique<HuffmanSymbolEncoder>() : nullptr;
+  auto batch =
+      quick && arch == kQVIArchHuffman ? std::make_unique<HuffmanBatchEncoder>(table) : nullptr;
+  auto huffman =
+      arch == kQVIArchHuffman && !batch ? std::make_unique<HuffmanSymbolEncoder>() : nullptr;
   auto arithmetic =
       arch == kQVIArchArithmetic ? std::make_unique<ArithmeticSymbolEncoder>() : nullptr;
   QUVRAHuffmanTree operationTree;

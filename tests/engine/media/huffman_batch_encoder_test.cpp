@@ -24,7 +24,8 @@ bool SameTree(const QUVRAHuffmanTree& a, const QUVRAHuffmanTree& b) {
   }
   if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty();
   const uint32_t used = kHuffmanRoot + 1 - a.treePointer;
-  return std::memcmp(&a.nodes[a.treePointer], &b.nodes[b.treePointer], used * sizeof a.nodes[0]) == 0;
+  const size_t bytes = used * sizeof a.nodes[0];
+  return std::memcmp(&a.nodes[a.treePointer], &b.nodes[b.treePointer], bytes) == 0;
 }
 
 struct TreeCase {
@@ -132,7 +133,8 @@ TEST(HuffmanBatchEncoderTest, FramesMatchTheStreamOrderCoders) {
       // Several coding rounds: every tree carries its state over.
       {"noise over many rounds", false, true,
        [](std::mt19937& r) {
-         return Blocks(r, 600, 192, 256, [](std::mt19937& q, size_t) { return static_cast<int8_t>(q()); });
+         return Blocks(r, 600, 192, 256,
+                       [](std::mt19937& q, size_t) { return static_cast<int8_t>(q()); });
        }},
       // Zeros at both ends of a block: a run stops at the block's end and
       // the next block's first symbol is coded after tree 256.
@@ -176,7 +178,8 @@ TEST(HuffmanBatchEncoderTest, FramesMatchTheStreamOrderCoders) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(31);
     const std::vector<Block> blocks = c.blocks(random);
-    EXPECT_EQ(BatchFrame(blocks, c.table, c.operations), ReferenceFrame(blocks, c.table, c.operations));
+    EXPECT_EQ(BatchFrame(blocks, c.table, c.operations),
+              ReferenceFrame(blocks, c.table, c.operations));
   }
 }
 
